@@ -1,0 +1,228 @@
+#include "Application.h"
+
+#include "Form.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QIcon>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+TApplication* current = nullptr;
+
+void ReportWithoutApplication(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vantorel: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "vantorel: unknown error\n");
+    }
+}
+
+void HandleEscaped(std::exception_ptr error) {
+    if (current)
+        current->HandleException(error);
+    else
+        ReportWithoutApplication(error);
+}
+} // namespace
+
+void InvokeHandler(const Handler& handler) {
+    if (!handler)
+        return;
+    try {
+        handler();
+    } catch (...) {
+        HandleEscaped(std::current_exception());
+    }
+}
+
+ShowRequest LauncherShowRequest() {
+    return ShowRequest::Normal;
+}
+
+QString ApplicationTitleFromPath(const QString& path) {
+    QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    if (name.isEmpty())
+        return name;
+    // The first character (a whole code point) keeps its case.
+    const qsizetype firstLength = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
+    QString title = name.left(firstLength) + QLocale().toLower(name.mid(firstLength));
+    // At most 255 characters, never splitting a surrogate pair.
+    qsizetype units = 0;
+    for (int characters = 0; units < title.size() && characters < 255; ++characters)
+        units += title.at(units).isHighSurrogate() && units + 1 < title.size() ? 2 : 1;
+    title.truncate(units);
+    return title;
+}
+
+std::string UncaughtErrorText(const std::string& message) {
+    std::string text = message;
+    // Compared as a byte: the last byte of a multi-byte UTF-8 character is
+    // above 0x7F and so sorts after "." as well.
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.'))
+        text += '.';
+    return text;
+}
+
+// --- QtMessageBoxes ----------------------------------------------------------
+
+void QtMessageBoxes::Show(const MessageBoxRequest& request) {
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(request.title),
+                    QString::fromStdString(request.text), QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    // Without an owner window QDialog centres the box on the screen.
+    box.exec();
+}
+
+// --- Platform ----------------------------------------------------------------
+
+Platform::Platform(int& argc, char** argv) : QApplication(argc, argv) {}
+
+Platform::~Platform() = default;
+
+bool Platform::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        HandleEscaped(std::current_exception());
+        return false;
+    }
+}
+
+bool Platform::event(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange && current)
+        InvokeHandler([] { current->SettingsChanged(); });
+    return QApplication::event(event);
+}
+
+// --- TApplication ------------------------------------------------------------
+
+TApplication::TApplication(const QString& iconPath, const QString& executablePath) {
+    title_ = ApplicationTitleFromPath(
+        executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : executablePath);
+    if (!iconPath.isEmpty() && QFile::exists(iconPath))
+        QApplication::setWindowIcon(QIcon(iconPath));
+    current = this;
+}
+
+TApplication::~TApplication() {
+    // Later forms first: the main form goes last.
+    while (!forms_.empty()) {
+        auto entry = std::move(forms_.back());
+        forms_.pop_back();
+        entry.first.reset();
+        if (entry.second)
+            entry.second();
+    }
+    if (current == this)
+        current = nullptr;
+}
+
+TApplication* TApplication::Current() {
+    return current;
+}
+
+void TApplication::Adopt(std::unique_ptr<TForm> form, std::function<void()> forget) {
+    if (forms_.empty())
+        form->setAttribute(Qt::WA_QuitOnClose, true);
+    else
+        form->setAttribute(Qt::WA_QuitOnClose, false); // only the main form ends the program
+    forms_.emplace_back(std::move(form), std::move(forget));
+}
+
+TForm* TApplication::MainForm() const {
+    return forms_.empty() ? nullptr : forms_.front().first.get();
+}
+
+int TApplication::Run() {
+    return QApplication::exec();
+}
+
+void TApplication::HandleException(std::exception_ptr error) {
+    std::string message;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        message = e.what();
+    } catch (...) {
+        message = "Unknown error";
+    }
+    ShowUncaughtError(message);
+}
+
+void TApplication::ShowUncaughtError(const std::string& message) {
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    const std::string text = UncaughtErrorText(message);
+
+    QPointer<QWidget> active = QApplication::activeWindow();
+    QPointer<QWidget> activeFocus = active ? active->focusWidget() : nullptr;
+
+    std::vector<QPointer<QWidget>> disabled;
+    {
+        SilentFocus silent;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || !w->isEnabled() || w->windowType() == Qt::Desktop)
+                continue;
+            if (auto* form = qobject_cast<TForm*>(w))
+                form->SetEnabled(false);
+            else
+                w->setEnabled(false);
+            disabled.emplace_back(w);
+        }
+    }
+
+    Boxes().Show({Title().toStdString(), text, MessageIcon::Critical});
+
+    SilentFocus silent;
+    for (const QPointer<QWidget>& w : disabled) {
+        if (!w)
+            continue;
+        if (auto* form = qobject_cast<TForm*>(w.data()))
+            form->SetEnabled(true);
+        else
+            w->setEnabled(true);
+    }
+    if (active && active->isVisible()) {
+        if (activeFocus && !qobject_cast<TForm*>(active.data()) && activeFocus->isEnabled())
+            activeFocus->setFocus(Qt::ActiveWindowFocusReason);
+        active->activateWindow();
+    }
+}
+
+void TApplication::MessageDialog(const std::string& title, const std::string& text) {
+    Boxes().Show({title, text, MessageIcon::Critical});
+}
+
+void TApplication::SetMessageBoxes(MessageBoxes* boxes) {
+    boxes_ = boxes;
+}
+
+MessageBoxes& TApplication::Boxes() {
+    return boxes_ ? *boxes_ : realBoxes_;
+}
+
+void TApplication::SetSettingsChangeHandler(Handler handler) {
+    settingsChanged_ = std::move(handler);
+}
+
+void TApplication::SettingsChanged() {
+    if (settingsChanged_)
+        settingsChanged_();
+}
+
+} // namespace platform

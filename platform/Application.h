@@ -1,0 +1,150 @@
+#pragma once
+
+// The application object and what surrounds the message loop: the Qt
+// application itself (Platform), the forms it owns, the title, the icon, the
+// central box for errors that escape an event handler, and message boxes.
+
+#include "Controls.h"
+
+#include <QApplication>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class TForm;
+
+// How the launcher asked for the main window to be shown.
+enum class ShowRequest {
+    Normal,
+    Maximized,           // open maximised
+    MinimizedNoActivate, // only a minimised task-bar entry until restored
+};
+
+// The show request this process was started with. Desktop launchers on Linux
+// (freedesktop desktop entries, shells) have no way to pass one, so this is
+// always Normal here.
+ShowRequest LauncherShowRequest();
+
+// The title derived from an executable's path: the file name without its
+// directory, cut at its first ".", every character after the first lower-cased
+// (locale-aware, in the default locale), at most 255 characters.
+// "FUEL.EXE" gives "Fuel", "/x/MyConv.Exe" gives "Myconv".
+QString ApplicationTitleFromPath(const QString& path);
+
+// The text of the uncaught-error box for an error's message: a full stop is
+// added when the message is not empty and its last character sorts after ".".
+std::string UncaughtErrorText(const std::string& message);
+
+// --- Message boxes -----------------------------------------------------------
+
+enum class MessageIcon { Critical };
+
+struct MessageBoxRequest {
+    std::string title; // UTF-8
+    std::string text;  // UTF-8
+    MessageIcon icon = MessageIcon::Critical;
+};
+
+// Every modal box goes through one of these, so tests can record or answer
+// boxes without running a nested event loop.
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    // Shows a modal box with a single OK button, which Enter and Escape both
+    // press, and returns once it is closed.
+    virtual void Show(const MessageBoxRequest& request) = 0;
+};
+
+// Real boxes: an application-modal QMessageBox without an owner window,
+// centred on the screen.
+class QtMessageBoxes final : public MessageBoxes {
+public:
+    void Show(const MessageBoxRequest& request) override;
+};
+
+// --- The Qt application ------------------------------------------------------
+
+// Platform initialisation: the one QApplication of the process. As a safety
+// net it catches whatever escapes an event's delivery and shows it in the
+// uncaught-error box, and it passes the system's settings-change notice
+// (QEvent::LocaleChange posted to the application) to the TApplication.
+class Platform : public QApplication {
+    Q_OBJECT
+public:
+    Platform(int& argc, char** argv);
+    ~Platform() override;
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+protected:
+    bool event(QEvent* event) override;
+};
+
+// --- The application object --------------------------------------------------
+
+class TApplication {
+public:
+    // Needs the Platform (or any QApplication) to exist. Computes the title
+    // from `executablePath` (the running executable when empty) and sets the
+    // application icon from `iconPath` when that picture exists.
+    explicit TApplication(const QString& iconPath = {}, const QString& executablePath = {});
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    // The application object of the process, or null.
+    static TApplication* Current();
+
+    const QString& Title() const { return title_; }
+
+    // Creates a form of class T, points `global` at it and keeps it until the
+    // application object is destroyed (then `global` becomes null). The first
+    // form created is the main form: closing it ends the program.
+    template <class T> T* CreateForm(T*& global) {
+        auto form = std::make_unique<T>();
+        T* raw = form.get();
+        global = raw;
+        Adopt(std::move(form), [&global] { global = nullptr; });
+        return raw;
+    }
+
+    TForm* MainForm() const;
+
+    // Runs the message loop until the program is told to end.
+    int Run();
+
+    // The central handling of an error that escaped an event handler.
+    void HandleException(std::exception_ptr error);
+    // Releases the mouse, disables the program's windows, shows the message
+    // (with its full stop) in a modal box captioned with the title, then
+    // re-enables the windows and re-activates the window that was active,
+    // with its focused control.
+    void ShowUncaughtError(const std::string& message);
+
+    // A modal box with the given title, error icon and a single OK button.
+    void MessageDialog(const std::string& title, const std::string& text);
+
+    // Where boxes go; null restores the real ones. Not owned.
+    void SetMessageBoxes(MessageBoxes* boxes);
+    MessageBoxes& Boxes();
+
+    // Runs when the system says its settings changed.
+    void SetSettingsChangeHandler(Handler handler);
+    void SettingsChanged();
+
+private:
+    void Adopt(std::unique_ptr<TForm> form, std::function<void()> forget);
+
+    QString title_;
+    std::vector<std::pair<std::unique_ptr<TForm>, std::function<void()>>> forms_;
+    QtMessageBoxes realBoxes_;
+    MessageBoxes* boxes_ = nullptr;
+    Handler settingsChanged_;
+};
+
+} // namespace platform

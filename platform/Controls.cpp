@@ -1,0 +1,215 @@
+#include "Controls.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <limits>
+#include <utility>
+
+namespace platform {
+
+namespace {
+int silentFocusDepth = 0;
+
+bool IsWindowSwitch(Qt::FocusReason reason) {
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+}
+} // namespace
+
+SilentFocus::SilentFocus() {
+    ++silentFocusDepth;
+}
+SilentFocus::~SilentFocus() {
+    --silentFocusDepth;
+}
+bool SilentFocus::Active() {
+    return silentFocusDepth > 0;
+}
+
+// --- EventSlots --------------------------------------------------------------
+
+void EventSlots::Bind(ControlEvent event, Handler handler) {
+    handlers_[static_cast<std::size_t>(event)] = std::move(handler);
+}
+
+bool EventSlots::IsBound(ControlEvent event) const {
+    return static_cast<bool>(handlers_[static_cast<std::size_t>(event)]);
+}
+
+void EventSlots::Fire(ControlEvent event) const {
+    const Handler& handler = handlers_[static_cast<std::size_t>(event)];
+    if (handler)
+        InvokeHandler(handler);
+}
+
+// --- TEdit -------------------------------------------------------------------
+
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
+    setMaxLength(std::numeric_limits<int>::max());
+    connect(this, &QLineEdit::textChanged, this, [this] { Fire(ControlEvent::Change); });
+}
+
+std::string TEdit::Text() const {
+    return text().toStdString();
+}
+
+void TEdit::SetText(const std::string& text) {
+    const QString value = QString::fromStdString(text);
+    if (value != this->text())
+        setText(value); // textChanged runs the change handler synchronously
+}
+
+void TEdit::EnterAtFirstActivation() {
+    selectAll();
+    Fire(ControlEvent::Enter);
+}
+
+void TEdit::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    if (IsWindowSwitch(event->reason()) || SilentFocus::Active())
+        return;
+    // QLineEdit selects all only for Tab, Backtab and shortcuts; a focus the
+    // program gives counts as keyboard focus too. The mouse press that gave
+    // the focus goes on to place the caret.
+    if (event->reason() != Qt::MouseFocusReason)
+        selectAll();
+    Fire(ControlEvent::Enter);
+}
+
+void TEdit::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    if (IsWindowSwitch(event->reason()) || SilentFocus::Active())
+        return;
+    Fire(ControlEvent::Exit);
+}
+
+void TEdit::mousePressEvent(QMouseEvent* event) {
+    QLineEdit::mousePressEvent(event);
+    leftPressedInside_ = event->button() == Qt::LeftButton;
+}
+
+void TEdit::mouseReleaseEvent(QMouseEvent* event) {
+    QLineEdit::mouseReleaseEvent(event);
+    const bool click = leftPressedInside_ && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
+    if (event->button() == Qt::LeftButton)
+        leftPressedInside_ = false;
+    if (click)
+        Fire(ControlEvent::Click);
+}
+
+// --- TLabel ------------------------------------------------------------------
+
+TLabel::TLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setFocusPolicy(Qt::NoFocus);
+    setContentsMargins(0, 0, 0, 0);
+    setMargin(0);
+    setIndent(0);
+}
+
+std::string TLabel::Caption() const {
+    return text().toStdString();
+}
+
+void TLabel::SetCaption(const std::string& caption) {
+    setText(QString::fromStdString(caption));
+    FitToText();
+}
+
+void TLabel::SetAutoSize(bool autoSize) {
+    autoSize_ = autoSize;
+    FitToText();
+}
+
+void TLabel::SetTransparent(bool transparent) {
+    setAutoFillBackground(!transparent);
+    setAttribute(Qt::WA_TranslucentBackground, false);
+}
+
+void TLabel::FitToText() {
+    if (!autoSize_)
+        return;
+    if (wordWrap()) {
+        // Keep the width, take the height the wrapped text needs.
+        resize(width(), heightForWidth(width()));
+    } else {
+        resize(sizeHint());
+    }
+}
+
+void TLabel::mousePressEvent(QMouseEvent* event) {
+    QLabel::mousePressEvent(event);
+    leftPressedInside_ = event->button() == Qt::LeftButton;
+}
+
+void TLabel::mouseReleaseEvent(QMouseEvent* event) {
+    QLabel::mouseReleaseEvent(event);
+    const bool click = leftPressedInside_ && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
+    if (event->button() == Qt::LeftButton)
+        leftPressedInside_ = false;
+    if (click)
+        Fire(ControlEvent::Click);
+}
+
+// --- TButton -----------------------------------------------------------------
+
+TButton::TButton(QWidget* parent) : QPushButton(parent) {
+    setAutoDefault(false);
+    connect(this, &QPushButton::clicked, this, [this] { Fire(ControlEvent::Click); });
+}
+
+std::string TButton::Caption() const {
+    return text().toStdString();
+}
+
+void TButton::SetCaption(const std::string& caption) {
+    setText(QString::fromStdString(caption));
+}
+
+void TButton::Click() {
+    click();
+}
+
+void TButton::keyPressEvent(QKeyEvent* event) {
+    // QPushButton would click itself on Enter when it is the default button,
+    // even with Shift held; the window decides what Enter does.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->ignore();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+// --- TImage ------------------------------------------------------------------
+
+TImage::TImage(QWidget* parent) : QLabel(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setScaledContents(false);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setContentsMargins(0, 0, 0, 0);
+    setMargin(0);
+    setIndent(0);
+}
+
+bool TImage::LoadPicture(const std::string& path) {
+    QPixmap pixmap(QString::fromStdString(path));
+    if (pixmap.isNull()) {
+        clear();
+        return false;
+    }
+    // One picture pixel per layout pixel: the picture keeps its place in the
+    // layout on every screen, and Qt's device-pixel-ratio scaling applies to
+    // it exactly as to the rest of the window.
+    pixmap.setDevicePixelRatio(1.0);
+    setPixmap(pixmap);
+    return true;
+}
+
+bool TImage::HasPicture() const {
+    return !pixmap().isNull();
+}
+
+} // namespace platform

@@ -1,0 +1,137 @@
+#pragma once
+
+// The controls a form is built from: TEdit, TLabel, TButton and TImage. Each
+// is the Qt widget it looks like, plus the form events of Layout.h. Handlers
+// are plain callables; every call of one goes through InvokeHandler, so an
+// exception a handler lets escape is shown in the application's error box
+// instead of unwinding through Qt.
+
+#include "Layout.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <array>
+#include <functional>
+#include <string>
+
+namespace platform {
+
+using Handler = std::function<void()>;
+
+// Runs `handler` and hands anything it throws to the application's
+// uncaught-error box (TApplication::HandleException).
+void InvokeHandler(const Handler& handler);
+
+// While one of these lives, edit boxes fire neither enter nor exit. The form
+// layer uses it when focus moves only because a window is being disabled,
+// re-enabled or having its focus restored, which the user never did.
+class SilentFocus {
+public:
+    SilentFocus();
+    ~SilentFocus();
+    SilentFocus(const SilentFocus&) = delete;
+    SilentFocus& operator=(const SilentFocus&) = delete;
+    static bool Active();
+};
+
+// Handlers bound per event.
+class EventSlots {
+public:
+    void Bind(ControlEvent event, Handler handler);
+    bool IsBound(ControlEvent event) const;
+
+protected:
+    void Fire(ControlEvent event) const;
+
+private:
+    std::array<Handler, 4> handlers_;
+};
+
+// A single-line edit box. Texts are UTF-8.
+//   change: textChanged, so program writes count and equal writes do not;
+//   click:  a left-button press and release inside the box;
+//   enter/exit: focus moves within the window. Focus that comes and goes
+//           with the activation of another top-level window (another
+//           program, a dialog, a popup) is not an enter or exit; the form
+//           handles its own first activation (EnterAtFirstActivation).
+// Focus from anything but the mouse selects the whole text before the enter
+// handler runs; a click places the caret and selects nothing. No length limit.
+class TEdit : public QLineEdit, public EventSlots {
+    Q_OBJECT
+public:
+    explicit TEdit(QWidget* parent = nullptr);
+
+    std::string Text() const;
+    // Does nothing when `text` equals the current text; otherwise the change
+    // handler runs before this returns.
+    void SetText(const std::string& text);
+
+    // The first activation of the window put the focus here.
+    void EnterAtFirstActivation();
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool leftPressedInside_ = false;
+};
+
+// A text label: optional auto-size (grows right and down from its top left),
+// word wrap and transparent background. Click is a left-button click.
+class TLabel : public QLabel, public EventSlots {
+    Q_OBJECT
+public:
+    explicit TLabel(QWidget* parent = nullptr);
+
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+
+    void SetAutoSize(bool autoSize);
+    bool AutoSize() const { return autoSize_; }
+    void SetTransparent(bool transparent);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void FitToText();
+    bool autoSize_ = false;
+    bool leftPressedInside_ = false;
+};
+
+// A push button. Click runs on a mouse click, on Space, and on Enter through
+// the form (TForm handles Enter for the whole window, default button
+// included), so the button itself lets Enter pass to its window.
+class TButton : public QPushButton, public EventSlots {
+    Q_OBJECT
+public:
+    explicit TButton(QWidget* parent = nullptr);
+
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+    // Runs the click handler as a click would.
+    void Click();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// A picture drawn at its own size from the top left, neither scaled nor
+// centred, clipped by the control's bounds.
+class TImage : public QLabel {
+    Q_OBJECT
+public:
+    explicit TImage(QWidget* parent = nullptr);
+
+    // Loads a picture (a file or a ":/..." resource). A missing picture leaves
+    // the control empty; returns whether it loaded.
+    bool LoadPicture(const std::string& path);
+    bool HasPicture() const;
+};
+
+} // namespace platform

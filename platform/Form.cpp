@@ -1,0 +1,348 @@
+#include "Form.h"
+
+#include "Application.h"
+#include "Fonts.h"
+#include "Scaling.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QScreen>
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+void MakeTextBlack(QWidget* w) {
+    QPalette palette = w->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, Qt::black);
+        palette.setColor(group, QPalette::Text, Qt::black);
+        palette.setColor(group, QPalette::ButtonText, Qt::black);
+    }
+    w->setPalette(palette);
+}
+
+Qt::Alignment ToQt(Alignment a) {
+    switch (a) {
+    case Alignment::Center:
+        return Qt::AlignHCenter | Qt::AlignTop;
+    case Alignment::Right:
+        return Qt::AlignRight | Qt::AlignTop;
+    case Alignment::Left:
+        break;
+    }
+    return Qt::AlignLeft | Qt::AlignTop;
+}
+
+Qt::WindowFlags FlagsFor(const FormLayout& layout) {
+    if (layout.border == BorderStyle::ToolWindow) {
+        return Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    }
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (layout.borderIcons.systemMenu)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (layout.borderIcons.minimize)
+        flags |= Qt::WindowMinimizeButtonHint;
+    // A fixed-size window that still offers maximise: the window manager may
+    // grey it out, but the hint stays what the design asks for.
+    if (layout.borderIcons.maximize)
+        flags |= Qt::WindowMaximizeButtonHint;
+    return flags;
+}
+
+const char* EventName(ControlEvent e) {
+    switch (e) {
+    case ControlEvent::Change:
+        return "change";
+    case ControlEvent::Click:
+        return "click";
+    case ControlEvent::Enter:
+        return "enter";
+    case ControlEvent::Exit:
+        return "exit";
+    }
+    return "?";
+}
+
+} // namespace
+
+TForm::TForm(QWidget* parent) : QWidget(parent) {}
+
+TForm::~TForm() = default;
+
+void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
+    std::map<std::string, Handler> table(handlers.begin(), handlers.end());
+
+    setObjectName(QString::fromStdString(layout.name));
+    setWindowTitle(QString::fromStdString(layout.caption));
+    setWindowFlags(FlagsFor(layout));
+
+    lineHeight_ = layout.designLineHeight;
+    built_ = layout;
+    if (layout.scaled) {
+        const QScreen* s = screen();
+        const double ppi = s ? s->logicalDotsPerInch() : layout.designPpi;
+        FontSpec scaledFont = layout.font;
+        scaledFont.pixelSize = ScaledFontSize(layout.font.pixelSize, ppi, layout.designPpi);
+        const int scaledHeight = QFontMetrics(MakeFont(scaledFont)).height();
+        const int designHeight = QFontMetrics(MakeFont(layout.font)).height();
+        lineHeight_ = EffectiveLineHeight(scaledHeight, designHeight, layout.designLineHeight);
+        built_ = ScaleLayout(layout, lineHeight_);
+    }
+
+    setFont(MakeFont(built_.font));
+    setFixedSize(built_.clientSize.width, built_.clientSize.height);
+
+    std::map<std::string, TEdit*> edits;
+    std::vector<std::pair<int, QWidget*>> focusable;
+
+    for (ControlSpec& spec : built_.controls) {
+        QWidget* widget = nullptr;
+        EventSlots* sink = nullptr;
+        const QRect bounds(spec.bounds.left, spec.bounds.top, spec.bounds.width,
+                           spec.bounds.height);
+        switch (spec.kind) {
+        case ControlKind::Edit: {
+            auto* edit = new TEdit(this);
+            edit->setFont(MakeFont(spec.font));
+            edit->setText(QString::fromStdString(spec.caption));
+            edit->setCursorPosition(0);
+            // An edit box keeps the height its font gives it.
+            const int height = edit->sizeHint().height();
+            edit->setGeometry(bounds.left(), bounds.top(), bounds.width(), height);
+            spec.bounds.height = height;
+            edits[spec.name] = edit;
+            widget = edit;
+            sink = edit;
+            break;
+        }
+        case ControlKind::Label: {
+            auto* label = new TLabel(this);
+            label->setFont(MakeFont(spec.font));
+            label->setAlignment(ToQt(spec.alignment));
+            label->setWordWrap(spec.wordWrap);
+            label->SetTransparent(spec.transparent);
+            label->setGeometry(bounds);
+            label->SetCaption(spec.caption);
+            label->SetAutoSize(spec.autoSize);
+            widget = label;
+            sink = label;
+            break;
+        }
+        case ControlKind::Button: {
+            auto* button = new TButton(this);
+            button->setFont(MakeFont(spec.font));
+            button->SetCaption(spec.caption);
+            button->setGeometry(bounds);
+            if (spec.defaultButton) {
+                button->setDefault(true); // paints the default frame
+                defaultButton_ = button;
+            }
+            widget = button;
+            sink = button;
+            break;
+        }
+        case ControlKind::Image: {
+            auto* image = new TImage(this);
+            image->setGeometry(bounds);
+            if (!spec.picture.empty())
+                image->LoadPicture(spec.picture);
+            widget = image;
+            break;
+        }
+        }
+        widget->setObjectName(QString::fromStdString(spec.name));
+        MakeTextBlack(widget);
+        if (spec.tabOrder >= 0) {
+            widget->setFocusPolicy(Qt::StrongFocus);
+            focusable.emplace_back(spec.tabOrder, widget);
+        } else if (spec.kind == ControlKind::Button) {
+            widget->setFocusPolicy(Qt::ClickFocus);
+        } else if (spec.kind != ControlKind::Edit) {
+            widget->setFocusPolicy(Qt::NoFocus);
+        } else {
+            widget->setFocusPolicy(Qt::ClickFocus);
+        }
+
+        for (const EventBinding& binding : spec.events) {
+            auto it = table.find(binding.handler);
+            if (it == table.end())
+                throw std::logic_error("control '" + spec.name + "' is bound to unknown handler '" +
+                                       binding.handler + "'");
+            if (!sink)
+                throw std::logic_error("control '" + spec.name + "' has no events");
+            const bool editOnly = binding.event == ControlEvent::Change ||
+                                  binding.event == ControlEvent::Enter ||
+                                  binding.event == ControlEvent::Exit;
+            if (editOnly && spec.kind != ControlKind::Edit)
+                throw std::logic_error(std::string("control '") + spec.name + "' has no " +
+                                       EventName(binding.event) + " event");
+            sink->Bind(binding.event, it->second);
+        }
+    }
+
+    // Labels name the edit boxes they caption, for screen readers. Result
+    // labels that caption nothing keep no name of their own, so their text
+    // is what a screen reader reads.
+    for (const ControlSpec& spec : built_.controls) {
+        if (spec.kind != ControlKind::Label || spec.describes.empty())
+            continue;
+        auto it = edits.find(spec.describes);
+        if (it == edits.end())
+            throw std::logic_error("label '" + spec.name + "' describes unknown edit box '" +
+                                   spec.describes + "'");
+        it->second->setAccessibleName(QString::fromStdString(spec.caption));
+    }
+
+    std::stable_sort(focusable.begin(), focusable.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    tabOrder_.clear();
+    for (const auto& entry : focusable)
+        tabOrder_.push_back(entry.second);
+    for (std::size_t i = 1; i < tabOrder_.size(); ++i)
+        QWidget::setTabOrder(tabOrder_[i - 1], tabOrder_[i]);
+}
+
+QWidget* TForm::FirstInTabOrder() const {
+    for (QWidget* w : tabOrder_) {
+        if (w->isVisible() && w->isEnabled())
+            return w;
+    }
+    return nullptr;
+}
+
+void TForm::RunFirstActivation() {
+    firstActivationDone_ = true;
+    QWidget* first = FirstInTabOrder();
+    if (!first)
+        return;
+    if (focusWidget() != first) {
+        SilentFocus silent;
+        first->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    if (auto* edit = qobject_cast<TEdit*>(first))
+        edit->EnterAtFirstActivation();
+}
+
+bool TForm::event(QEvent* e) {
+    const bool result = QWidget::event(e);
+    if (e->type() == QEvent::WindowActivate && !firstActivationDone_ && isVisible() &&
+        !(windowState() & Qt::WindowMinimized)) {
+        RunFirstActivation();
+    }
+    return result;
+}
+
+void TForm::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized)) {
+        // A window shown minimised without activation is activated for the
+        // first time when it is restored.
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+        if (!firstActivationDone_ && isVisible() && isActiveWindow())
+            RunFirstActivation();
+    }
+}
+
+void TForm::keyPressEvent(QKeyEvent* e) {
+    const int key = e->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        e->accept();
+        // Keypad Enter carries KeypadModifier; only these three are real.
+        if (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+            return;
+        if (auto* focused = qobject_cast<TButton*>(focusWidget())) {
+            if (focused->isEnabled())
+                focused->Click();
+            return;
+        }
+        if (defaultButton_ && defaultButton_->isVisible() && defaultButton_->isEnabled())
+            defaultButton_->Click();
+        return;
+    }
+    if (key == Qt::Key_Escape) {
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void TForm::closeEvent(QCloseEvent* e) {
+    bool allow = false;
+    InvokeHandler([&] { allow = CloseQuery(); });
+    if (!allow) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    // Closing the main form ends the program, whatever other windows show.
+    TApplication* app = TApplication::Current();
+    if (app && app->MainForm() == this)
+        QCoreApplication::exit(0);
+}
+
+void TForm::setVisible(bool visible) {
+    if (visible && !shownBefore_) {
+        shownBefore_ = true;
+        if (built_.centerOnFirstShow)
+            CentreOnScreen();
+    }
+    QWidget::setVisible(visible);
+}
+
+void TForm::CentreOnScreen() {
+    const QScreen* s = screen();
+    if (!s)
+        return;
+    const QRect area = s->availableGeometry();
+    move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+}
+
+void TForm::SetEnabled(bool enabled) {
+    SilentFocus silent;
+    if (!enabled) {
+        if (isEnabled()) {
+            QWidget* focused = focusWidget();
+            focusBeforeDisable_ = focused;
+            savedSelection_ = {};
+            if (auto* edit = qobject_cast<QLineEdit*>(focused)) {
+                savedSelection_.valid = true;
+                savedSelection_.start = edit->selectionStart();
+                savedSelection_.length = edit->selectionLength();
+                savedSelection_.cursor = edit->cursorPosition();
+            }
+        }
+        setEnabled(false);
+        return;
+    }
+    setEnabled(true);
+    QWidget* focused = focusBeforeDisable_;
+    focusBeforeDisable_ = nullptr;
+    if (!focused || focused->window() != this || !focused->isEnabled())
+        return;
+    focused->setFocus(Qt::ActiveWindowFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(focused); edit && savedSelection_.valid) {
+        if (savedSelection_.start >= 0 && savedSelection_.length > 0) {
+            // Keep the caret at the end of the selection it was on.
+            if (savedSelection_.cursor == savedSelection_.start)
+                edit->setSelection(savedSelection_.start + savedSelection_.length,
+                                   -savedSelection_.length);
+            else
+                edit->setSelection(savedSelection_.start, savedSelection_.length);
+        } else {
+            edit->setCursorPosition(savedSelection_.cursor);
+        }
+    }
+    savedSelection_ = {};
+}
+
+void TForm::BringToFront() {
+    show();
+    raise();
+    activateWindow();
+}
+
+} // namespace platform

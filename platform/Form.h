@@ -1,0 +1,104 @@
+#pragma once
+
+// A top-level window built from a FormLayout. A form class derives from TForm,
+// registers its handlers by name and calls Load() in its constructor; then it
+// looks its controls up by name.
+//
+// Besides building, the form gives a plain window what the layout expects:
+//   - Enter (Return or keypad Enter) clicks the focused button, or else the
+//     default button; with Shift, Ctrl or Alt held it does nothing. Escape
+//     does nothing.
+//   - At the first activation the focus goes to the first control in tab
+//     order, and an edit box there selects its text and runs its enter event.
+//   - It is centred on its screen when first shown.
+//   - SetEnabled() keeps the focused control across a disable.
+
+#include "Controls.h"
+#include "Layout.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+class TForm : public QWidget {
+    Q_OBJECT
+public:
+    using HandlerTable = std::vector<std::pair<std::string, Handler>>;
+
+    ~TForm() override;
+
+    // The control called `name`, of type T; throws std::logic_error when
+    // there is none of that type.
+    template <class T> T* Control(const std::string& name) const {
+        T* control = findChild<T*>(QString::fromStdString(name), Qt::FindDirectChildrenOnly);
+        if (!control)
+            throw std::logic_error("no control '" + name + "' of the requested kind");
+        return control;
+    }
+
+    // The layout as built: after rescaling for the screen's density.
+    const FormLayout& BuiltLayout() const { return built_; }
+    // The line height h the layout was scaled for (the design's 20 when not
+    // rescaled).
+    int LineHeight() const { return lineHeight_; }
+
+    TButton* DefaultButton() const { return defaultButton_; }
+
+    // Enables or disables the whole window. Disabling keeps a note of the
+    // focused control, which Qt forgets, and enabling puts the focus back
+    // there; neither fires enter or exit.
+    void SetEnabled(bool enabled);
+
+    // Shows the window and brings it to the front.
+    void BringToFront();
+
+    // Whether the window's first activation has happened.
+    bool FirstActivationDone() const { return firstActivationDone_; }
+
+protected:
+    explicit TForm(QWidget* parent = nullptr);
+
+    // Builds the window and its controls from `layout`, binding each event
+    // to the handler of that name in `handlers`. Throws std::logic_error for a
+    // binding to a name that is not in the table.
+    void Load(const FormLayout& layout, const HandlerTable& handlers);
+
+    // Asked before the window closes by its title bar, system menu or Alt+F4.
+    // Returning false keeps it open.
+    virtual bool CloseQuery() { return true; }
+
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+public:
+    void setVisible(bool visible) override;
+
+private:
+    void RunFirstActivation();
+    void CentreOnScreen();
+    QWidget* FirstInTabOrder() const;
+
+    FormLayout built_;
+    int lineHeight_ = 20;
+    TButton* defaultButton_ = nullptr;
+    std::vector<QWidget*> tabOrder_;
+    bool firstActivationDone_ = false;
+    bool shownBefore_ = false;
+    QPointer<QWidget> focusBeforeDisable_;
+    struct Selection {
+        bool valid = false;
+        int start = -1;
+        int length = 0;
+        int cursor = 0;
+    } savedSelection_;
+};
+
+} // namespace platform

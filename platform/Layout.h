@@ -1,0 +1,100 @@
+#pragma once
+
+// A window described as plain data: its settings and its controls with their
+// bounds, texts, fonts, tab order and event bindings. A form class builds its
+// widgets from one of these (see Form.h). Coordinates and font sizes are in
+// design pixels; FormLayout::designPpi says at which density they were drawn.
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct Rect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+struct Size {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const Size&, const Size&) = default;
+};
+
+// A font by its design family name and character height in pixels. Families
+// that do not exist on this system fall back to free fonts (Fonts.h).
+struct FontSpec {
+    std::string family;
+    int pixelSize = 0;
+    friend bool operator==(const FontSpec&, const FontSpec&) = default;
+};
+
+enum class ControlKind { Label, Edit, Button, Image };
+
+// The events a control can bind to a handler of its form.
+//   Change: an edit's text changed, typed or written by the program.
+//   Click:  a left-button click inside the control (a button's press also
+//           counts, by mouse, Space or Enter).
+//   Enter:  the focus arrived from another control of the same window, or at
+//           the window's first activation.
+//   Exit:   the focus left for another control of the same window.
+enum class ControlEvent { Change, Click, Enter, Exit };
+
+struct EventBinding {
+    ControlEvent event = ControlEvent::Click;
+    std::string handler; // a name the form registered, e.g. "Button1Click"
+    friend bool operator==(const EventBinding&, const EventBinding&) = default;
+};
+
+enum class Alignment { Left, Center, Right };
+
+struct ControlSpec {
+    ControlKind kind = ControlKind::Label;
+    std::string name;
+    Rect bounds;
+    std::string caption; // label and button caption, or an edit's text
+    FontSpec font;
+    int tabOrder = -1; // -1: the control takes no focus from the keyboard
+    std::vector<EventBinding> events;
+    bool defaultButton = false;
+    bool autoSize = false;    // labels: size to the text, keeping the top left
+    bool wordWrap = false;    // labels
+    bool transparent = false; // labels: no background of their own
+    Alignment alignment = Alignment::Left;
+    std::string picture;   // images: a Qt resource path such as ":/x/y.png"
+    std::string describes; // labels: the name of the control they caption
+};
+
+enum class BorderStyle {
+    Single,     // fixed size, normal title bar
+    ToolWindow, // fixed size, small title bar with only a close button
+};
+
+struct BorderIcons {
+    bool systemMenu = true;
+    bool minimize = true;
+    bool maximize = true;
+    friend bool operator==(const BorderIcons&, const BorderIcons&) = default;
+};
+
+struct FormLayout {
+    std::string name;
+    std::string caption;
+    Size clientSize;
+    BorderStyle border = BorderStyle::Single;
+    BorderIcons borderIcons;
+    bool centerOnFirstShow = true;
+    FontSpec font;
+    // When true the layout is rescaled for the screen's density when the
+    // form is built (Scaling.h); when false it is used as drawn.
+    bool scaled = true;
+    int designPpi = 120;
+    // The window font's line height at designPpi; the reference of the scale.
+    int designLineHeight = 20;
+    std::vector<ControlSpec> controls;
+};
+
+} // namespace platform

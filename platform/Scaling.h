@@ -1,0 +1,46 @@
+#pragma once
+
+// Rescaling a layout drawn at one pixel density for the screen it is shown on.
+//
+// The layout is drawn at FormLayout::designPpi (120), where the window font's
+// line height is FormLayout::designLineHeight (20). On a screen of `ppi`:
+//   1. the window font's size is scaled by ppi / designPpi, rounded;
+//   2. the line height h of that font is measured on the screen;
+//   3. when h differs from the design line height, every control's left and
+//      top become value * h / 20, its right and bottom edges likewise (so the
+//      width and height are the scaled edges minus the scaled left and top),
+//      fonts and the client size scale by h / 20; every product is rounded
+//      half away from zero.
+//
+// On Linux the design fonts do not exist and the fallback fonts do not have
+// a 20 px line height at 16 px, so the form measures h relative to the same
+// font at its design size: h = round(lineHeight(scaled font) * 20 /
+// lineHeight(font at design size)). At 120 ppi this makes h exactly 20, so
+// nothing moves; at 96 ppi it gives 16, the factor 0.8. The functions here
+// take h as a number so that they stay pure and exactly testable; the
+// measuring lives in Form.cpp. The ppi is Qt's logical dots per inch, so Qt's
+// own device-pixel-ratio scaling still applies on top.
+
+#include "Layout.h"
+
+namespace platform {
+
+// value * numerator / denominator, rounded half away from zero.
+int MulDivRound(int value, int numerator, int denominator);
+
+// Step 1: the window font's size on a screen of `ppi`.
+int ScaledFontSize(int designSize, double ppi, int designPpi);
+
+// Step 2: h from the two measured line heights of the same font family, at
+// the scaled size and at the design size.
+int EffectiveLineHeight(int scaledLineHeight, int designSizeLineHeight, int designLineHeight);
+
+// Step 3: a control's bounds for line height h.
+Rect ScaleRect(const Rect& r, int h, int designLineHeight);
+
+// Step 3 for a whole layout: bounds, fonts and client size. Returns the layout
+// unchanged when h equals its design line height. Edit boxes get a scaled
+// height here too; the form replaces it with the height their font gives them.
+FormLayout ScaleLayout(const FormLayout& layout, int h);
+
+} // namespace platform
