@@ -1,0 +1,195 @@
+// Starts one program, times it from the fork to the moment its main window is
+// mapped and viewable on the X server, then closes that window the way a
+// window manager does (WM_DELETE_WINDOW) and reaps the program.
+//
+// Usage: vantorel_startup_probe <window title> <timeout seconds> -- <program> [args...]
+// Prints one line: shown_ms=<float> maxrss_kb=<int> exit=<int>
+//
+// The peak resident set size comes from wait4()'s rusage, the same figure GNU
+// time reports as "Maximum resident set size". The window is found by walking
+// the window tree whenever the X server reports a structure change below the
+// root (a window manager reparents clients into frames, so the client can be a
+// grandchild of the root), with a short poll as a fallback.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/select.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int ignoreXError(Display*, XErrorEvent*) {
+    // Windows come and go while the tree is walked; a vanished window is not
+    // an error for this program.
+    return 0;
+}
+
+std::string windowName(Display* dpy, Window w, Atom netWmName, Atom utf8) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, w, netWmName, 0, 1024, False, utf8, &type, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr) {
+        std::string name(reinterpret_cast<char*>(data), count);
+        XFree(data);
+        if (type == utf8)
+            return name;
+    }
+    char* legacy = nullptr;
+    if (XFetchName(dpy, w, &legacy) != 0 && legacy != nullptr) {
+        std::string name(legacy);
+        XFree(legacy);
+        return name;
+    }
+    return {};
+}
+
+bool viewable(Display* dpy, Window w) {
+    XWindowAttributes attrs;
+    return XGetWindowAttributes(dpy, w, &attrs) != 0 && attrs.map_state == IsViewable;
+}
+
+// Depth-first search for a viewable window with the wanted title.
+std::optional<Window> findShown(Display* dpy, Window from, const std::string& title, Atom netWmName,
+                                Atom utf8, int depth) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(dpy, from, &root, &parent, &children, &count) == 0)
+        return std::nullopt;
+    std::optional<Window> found;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        Window w = children[i];
+        if (windowName(dpy, w, netWmName, utf8) == title && viewable(dpy, w))
+            found = w;
+        else if (depth > 0)
+            found = findShown(dpy, w, title, netWmName, utf8, depth - 1);
+    }
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
+void closeWindow(Display* dpy, Window w) {
+    XEvent ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, w, False, NoEventMask, &ev);
+    XFlush(dpy);
+}
+
+double msSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc < 5 || std::strcmp(argv[3], "--") != 0) {
+        std::fprintf(stderr, "usage: %s <window title> <timeout seconds> -- <program> [args...]\n",
+                     argv[0]);
+        return 2;
+    }
+    const std::string title = argv[1];
+    const double timeoutMs = std::atof(argv[2]) * 1000.0;
+
+    Display* dpy = XOpenDisplay(nullptr);
+    if (dpy == nullptr) {
+        std::fprintf(stderr, "cannot open display\n");
+        return 2;
+    }
+    XSetErrorHandler(ignoreXError);
+    const Window root = DefaultRootWindow(dpy);
+    const Atom netWmName = XInternAtom(dpy, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+    XSelectInput(dpy, root, SubstructureNotifyMask | PropertyChangeMask);
+    XSync(dpy, False);
+
+    const Clock::time_point t0 = Clock::now();
+    const pid_t child = fork();
+    if (child < 0) {
+        std::perror("fork");
+        return 2;
+    }
+    if (child == 0) {
+        close(ConnectionNumber(dpy));
+        execvp(argv[4], argv + 4);
+        std::perror("exec");
+        _exit(127);
+    }
+
+    std::optional<Window> shown;
+    double shownMs = -1;
+    const int fd = ConnectionNumber(dpy);
+    while (!shown) {
+        while (XPending(dpy) > 0) {
+            XEvent ev;
+            XNextEvent(dpy, &ev);
+        }
+        shown = findShown(dpy, root, title, netWmName, utf8, 2);
+        if (shown) {
+            shownMs = msSince(t0);
+            break;
+        }
+        if (msSince(t0) > timeoutMs || waitpid(child, nullptr, WNOHANG) == child) {
+            std::fprintf(stderr, "no viewable window \"%s\" within the time limit\n",
+                         title.c_str());
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            return 1;
+        }
+        fd_set fds;
+        FD_ZERO(&fds);
+        FD_SET(fd, &fds);
+        timeval tv{0, 2000};
+        select(fd + 1, &fds, nullptr, nullptr, &tv);
+    }
+
+    closeWindow(dpy, *shown);
+
+    int status = 0;
+    rusage usage{};
+    const Clock::time_point closing = Clock::now();
+    for (;;) {
+        const pid_t r = wait4(child, &status, WNOHANG, &usage);
+        if (r == child)
+            break;
+        if (r < 0 && errno != EINTR) {
+            std::perror("wait4");
+            return 2;
+        }
+        if (msSince(closing) > timeoutMs) {
+            std::fprintf(stderr, "program did not exit after its window was closed\n");
+            kill(child, SIGKILL);
+            wait4(child, &status, 0, &usage);
+            return 1;
+        }
+        usleep(2000);
+    }
+    XCloseDisplay(dpy);
+
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::printf("shown_ms=%.2f maxrss_kb=%ld exit=%d\n", shownMs, usage.ru_maxrss, code);
+    return code == 0 ? 0 : 1;
+}

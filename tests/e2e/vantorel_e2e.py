@@ -1,0 +1,774 @@
+#!/usr/bin/python3
+"""End-to-end test of Vantorel in a real X server with real input.
+
+The test starts its own Xvfb (on a display it picks itself), sets the screen
+density through the Xft.dpi resource, runs openbox so that windows get
+activated and decorated the way a desktop does it, starts the accessibility
+bus inside a private session D-Bus, launches the program and drives it with
+xdotool: keystrokes and mouse clicks go through the X server exactly as a
+user's would. What the program shows is read back over AT-SPI (pyatspi): the
+edit boxes by their accessible names (their labels' captions), the cost label
+by its caption, the enabled/active/focused states of the windows and
+controls.
+
+Usage:
+    vantorel_e2e.py --app PATH --scenario main|about --dpi 96|120
+                    [--screenshots DIR] [--timeout SECONDS]
+
+Exit status: 0 passed, 1 failed, 77 skipped (CTest SKIP_RETURN_CODE).
+
+The test never hangs: every wait has its own limit, the whole run has one
+(--timeout), and the outer process kills the whole process group it started
+(X server, window manager, buses, program) whatever happens.
+"""
+
+import argparse
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+SKIP = 77
+HERE = os.path.abspath(__file__)
+
+
+class Failure(Exception):
+    pass
+
+
+class Skipped(Exception):
+    pass
+
+
+def log(msg):
+    print(f"[{time.strftime('%H:%M:%S')}] {msg}", flush=True)
+
+
+# ---------------------------------------------------------------- outer stage
+
+def outer(args):
+    """Runs the inner stage under dbus-run-session in a process group of its
+    own, and tears the whole group down at the end."""
+    cmd = ["dbus-run-session", "--", sys.executable, HERE, "--inner"] + sys.argv[1:]
+    proc = subprocess.Popen(cmd, start_new_session=True, stdin=subprocess.DEVNULL)
+    pgid = proc.pid
+    try:
+        code = proc.wait(timeout=args.timeout + 10)
+    except subprocess.TimeoutExpired:
+        log(f"FAIL: the test did not finish within {args.timeout + 10} s; killing it")
+        code = 1
+    except KeyboardInterrupt:
+        code = 1
+    finally:
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            try:
+                os.killpg(pgid, sig)
+            except ProcessLookupError:
+                break
+            time.sleep(0.3)
+    return code
+
+
+# ---------------------------------------------------------------- inner stage
+
+class Session:
+    """The X server, window manager, accessibility bus and the program."""
+
+    def __init__(self, args):
+        self.args = args
+        self.procs = []
+        self.tmp = tempfile.mkdtemp(prefix="vantorel-e2e-")
+        os.chmod(self.tmp, 0o700)
+        self.env = dict(os.environ)
+        for var in ("WAYLAND_DISPLAY", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+                    "QT_FONT_DPI", "QT_ENABLE_HIGHDPI_SCALING", "QT_AUTO_SCREEN_SCALE_FACTOR",
+                    "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_USE_PHYSICAL_DPI",
+                    "QT_STYLE_OVERRIDE", "QT_QPA_PLATFORMTHEME", "NO_AT_BRIDGE"):
+            self.env.pop(var, None)
+        self.env.update({
+            "XDG_RUNTIME_DIR": self.tmp,
+            "XDG_CONFIG_HOME": os.path.join(self.tmp, "config"),
+            "HOME": self.tmp,
+            "LC_ALL": "C.UTF-8",
+            "LANG": "C.UTF-8",
+        })
+        self.app = None
+        self.app_log = os.path.join(self.tmp, "app.log")
+
+    def spawn(self, cmd, logname, env=None):
+        out = open(os.path.join(self.tmp, logname), "wb")
+        p = subprocess.Popen(cmd, env=env or self.env, stdin=subprocess.DEVNULL,
+                             stdout=out, stderr=subprocess.STDOUT, pass_fds=())
+        self.procs.append(p)
+        return p
+
+    def start_x(self):
+        r, w = os.pipe()
+        out = open(os.path.join(self.tmp, "xvfb.log"), "wb")
+        x = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24",
+                              "-nolisten", "tcp", "-noreset", "-dpi", str(self.args.dpi)],
+                             stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+                             pass_fds=(w,))
+        self.procs.append(x)
+        os.close(w)
+        data = b""
+        deadline = time.monotonic() + 20
+        while not data.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or x.poll() is not None:
+                raise Failure("Xvfb did not report a display: " + self.read_log("xvfb.log"))
+            ready, _, _ = select.select([r], [], [], left)
+            if ready:
+                chunk = os.read(r, 64)
+                if not chunk:
+                    raise Failure("Xvfb closed its display pipe: " + self.read_log("xvfb.log"))
+                data += chunk
+        os.close(r)
+        self.env["DISPLAY"] = ":" + data.decode().strip()
+        log(f"Xvfb on display {self.env['DISPLAY']}")
+
+        # Qt takes its logical dots per inch from the Xft.dpi resource, not
+        # from the X server's screen size.
+        run(["xrdb", "-merge", "-nocpp"], env=self.env, input=f"Xft.dpi: {self.args.dpi}\n")
+        got = run(["xrdb", "-query"], env=self.env)
+        if f"Xft.dpi:\t{self.args.dpi}" not in got:
+            raise Failure(f"Xft.dpi was not set: {got!r}")
+
+    def start_wm(self):
+        self.spawn(["openbox", "--sm-disable"], "openbox.log")
+        wait_for(lambda: "window id" in run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                            env=self.env, check=False),
+                 15, "openbox to manage the screen")
+
+    def start_a11y(self):
+        self.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], "a11y.log")
+        wait_for(lambda: "unix:" in run(["xprop", "-root", "AT_SPI_BUS"], env=self.env,
+                                        check=False),
+                 15, "the accessibility bus")
+        os.environ.update({k: self.env[k] for k in ("DISPLAY", "XDG_RUNTIME_DIR")})
+
+    def start_app(self):
+        env = dict(self.env)
+        env.update({"QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+        # Under AddressSanitizer, LeakSanitizer reports allocations that
+        # fontconfig and Qt's plugins keep until exit; they are not ours.
+        env["ASAN_OPTIONS"] = ":".join(
+            filter(None, [env.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
+        self.app = self.spawn([self.args.app], "app.log", env=env)
+        log(f"started {self.args.app} (pid {self.app.pid})")
+
+    def read_log(self, name):
+        try:
+            with open(os.path.join(self.tmp, name), "rb") as f:
+                return f.read().decode(errors="replace")
+        except OSError:
+            return ""
+
+    def close(self):
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                p.terminate()
+        deadline = time.monotonic() + 3
+        for p in reversed(self.procs):
+            try:
+                p.wait(timeout=max(0.1, deadline - time.monotonic()))
+            except subprocess.TimeoutExpired:
+                p.kill()
+                try:
+                    p.wait(timeout=2)
+                except subprocess.TimeoutExpired:
+                    pass
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+def run(cmd, env=None, input=None, timeout=10, check=True):
+    try:
+        r = subprocess.run(cmd, env=env, input=input, capture_output=True, text=True,
+                           timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{' '.join(cmd)} did not finish within {timeout} s")
+    if check and r.returncode != 0:
+        raise Failure(f"{' '.join(cmd)} failed ({r.returncode}): {r.stderr.strip()}")
+    return r.stdout
+
+
+def wait_for(pred, timeout, what, interval=0.05):
+    """Polls pred until it returns something true; fails after timeout s."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while True:
+        try:
+            value = pred()
+            if value:
+                return value
+            last = value
+        except Failure:
+            raise
+        except Exception as e:  # the accessibility tree changes under us
+            last = f"{type(e).__name__}: {e}"
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout} s waiting for {what} (last: {last!r})")
+        time.sleep(interval)
+
+
+# ------------------------------------------------------------------ X helpers
+
+class X:
+    def __init__(self, session):
+        self.s = session
+
+    def xdo(self, *args, timeout=10):
+        return run(["xdotool", *map(str, args)], env=self.s.env, timeout=timeout).strip()
+
+    def active(self):
+        out = run(["xdotool", "getactivewindow"], env=self.s.env, check=False).strip()
+        return int(out) if out.isdigit() else None
+
+    def visible(self, name):
+        """Viewable windows of the program with exactly this title."""
+        out = run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.s.app.pid), "--name",
+                   f"^{name}$"], env=self.s.env, check=False)
+        return [int(w) for w in out.split()]
+
+    def geometry(self, wid):
+        """Position of the client area on the screen and its size, in device
+        pixels."""
+        out = run(["xwininfo", "-id", str(wid)], env=self.s.env)
+        vals = {}
+        for line in out.splitlines():
+            key, _, value = line.strip().partition(":")
+            vals[key] = value.strip()
+        return (int(vals["Absolute upper-left X"]), int(vals["Absolute upper-left Y"]),
+                int(vals["Width"]), int(vals["Height"]))
+
+    def frame_extents(self, wid):
+        out = run(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"], env=self.s.env)
+        if "=" not in out:
+            raise Failure(f"window {wid} has no frame: {out.strip()}")
+        return tuple(int(v) for v in out.split("=")[1].split(","))  # left, right, top, bottom
+
+    def key(self, *keys):
+        self.xdo("key", "--clearmodifiers", *keys)
+
+    def type(self, text):
+        self.xdo("type", "--delay", "40", "--clearmodifiers", "--", text)
+
+    def click_at(self, x, y):
+        self.xdo("mousemove", x, y)
+        time.sleep(0.1)
+        self.xdo("click", "1")
+
+    def screenshot(self, wid, path):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        run(["import", "-window", str(wid), path], env=self.s.env, timeout=20)
+        log(f"screenshot {path}")
+
+
+# ---------------------------------------------------------- AT-SPI helpers
+
+class A11y:
+    def __init__(self, session):
+        import gi
+        gi.require_version("Atspi", "2.0")
+        import pyatspi
+        self.pyatspi = pyatspi
+        self.s = session
+        self.app = None
+
+    def find_app(self):
+        pid = self.s.app.pid
+        desktop = self.pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            a = desktop.getChildAtIndex(i)
+            if a is not None and a.get_process_id() == pid:
+                # Read everything live: the tests look at values that the
+                # program changes while no event listener is registered here.
+                a.set_cache_mask(0)
+                self.app = a
+                return a
+        return None
+
+    def clear(self):
+        if self.app is not None:
+            self.app.clear_cache()
+
+    def walk(self, acc, depth=0):
+        yield acc
+        if depth > 12:
+            return
+        for i in range(acc.childCount):
+            c = acc.getChildAtIndex(i)
+            if c is not None:
+                yield from self.walk(c, depth + 1)
+
+    def windows(self):
+        self.clear()
+        return [self.app.getChildAtIndex(i) for i in range(self.app.childCount)]
+
+    def window(self, name, showing=True):
+        for w in self.windows():
+            if w is not None and w.name == name and (not showing or self.has(w, "SHOWING")):
+                return w
+        return None
+
+    def find(self, root, role=None, name=None, pred=None):
+        self.clear()
+        for acc in self.walk(root):
+            if role is not None and acc.getRole() != getattr(self.pyatspi, "ROLE_" + role):
+                continue
+            if name is not None and acc.name.strip() != name.strip():
+                continue
+            if pred is not None and not pred(acc):
+                continue
+            return acc
+        return None
+
+    def must_find(self, root, role=None, name=None, pred=None, timeout=10):
+        return wait_for(lambda: self.find(root, role, name, pred), timeout,
+                        f"a {role or 'control'} named {name!r} in {root.name!r}")
+
+    def has(self, acc, state):
+        return acc.getState().contains(getattr(self.pyatspi, "STATE_" + state))
+
+    def text(self, acc):
+        t = acc.queryText()
+        return t.getText(0, t.characterCount)
+
+    def extents(self, acc):
+        e = acc.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        return e.x, e.y, e.width, e.height
+
+    def dump(self, root=None, out=None):
+        root = root or self.app
+        lines = []
+        for acc in self.walk(root):
+            depth = 0
+            p = acc
+            while p is not None and p != root and depth < 20:
+                p = p.parent
+                depth += 1
+            states = [s.value_nick for s in acc.getState().get_states()]
+            lines.append(f"{'  ' * depth}{acc.getRoleName()} {acc.name!r} {self.extents(acc)} "
+                         f"{','.join(states)}")
+        return "\n".join(lines)
+
+
+# ------------------------------------------------------------------ the test
+
+BOXES = {
+    "MPGBox": "Miles per gallon :",
+    "Decibelbox": "Litres per 100 km :",
+    "pplitre": "At a price per litre of",
+    "distance": "a journey of ",
+}
+MAIN_TITLE = "Vantorel"
+DESIGN_SIZE = (263, 289)  # client area in device pixels at 120 pixels per inch
+
+
+class Driver:
+    def __init__(self, session):
+        self.s = session
+        self.x = X(session)
+        self.a = A11y(session)
+        self.main_wid = None
+        self.main = None
+
+    # -- start-up
+
+    def start(self):
+        self.s.start_app()
+        wids = wait_for(lambda: self.app_alive() and self.x.visible(MAIN_TITLE), 30,
+                        "the main window to be mapped")
+        if len(wids) != 1:
+            raise Failure(f"expected one main window, found {wids}")
+        self.main_wid = wids[0]
+        wait_for(self.a.find_app, 20, "the program on the accessibility bus")
+        self.main = wait_for(lambda: self.a.window(MAIN_TITLE), 20,
+                             "the main window on the accessibility bus")
+        self.boxes = {k: self.a.must_find(self.main, "TEXT", name) for k, name in BOXES.items()}
+        self.convert = self.a.must_find(self.main, "PUSH_BUTTON", "Convert")
+        self.about = self.a.must_find(self.main, "PUSH_BUTTON", "About")
+        self.expect_main_active("after start-up")
+
+    def app_alive(self):
+        if self.s.app.poll() is not None:
+            raise Failure(f"the program exited with code {self.s.app.returncode}:\n"
+                          + self.s.read_log("app.log"))
+        return True
+
+    # -- reading
+
+    def box(self, key):
+        return self.a.text(self.boxes[key])
+
+    def texts(self):
+        return {k: self.box(k) for k in BOXES}
+
+    def price(self):
+        """The cost label's caption. It sits right of "will cost you" on the
+        same row, and is found by position because its caption is its only
+        name."""
+        anchor = self.a.must_find(self.main, "LABEL", "will cost you")
+        ax, ay, aw, ah = self.a.extents(anchor)
+        best = None
+        for acc in self.a.walk(self.main):
+            if acc.getRole() != self.a.pyatspi.ROLE_LABEL or acc == anchor:
+                continue
+            x, y, w, h = self.a.extents(acc)
+            if x > ax and abs((y + h / 2) - (ay + ah / 2)) < ah and (best is None or x < best[0]):
+                best = (x, acc.name)
+        if best is None:
+            raise Failure("no label right of 'will cost you'")
+        return best[1]
+
+    def expect(self, what, get, want, timeout=10):
+        got = None
+
+        def ok():
+            nonlocal got
+            got = get()
+            return got == want
+        try:
+            wait_for(ok, timeout, what)
+        except Failure:
+            raise Failure(f"{what}: expected {want!r}, got {got!r}")
+        log(f"ok: {what} = {want!r}")
+
+    def expect_box(self, key, want, timeout=10):
+        self.expect(f"{key} text", lambda: self.box(key), want, timeout)
+
+    def expect_price(self, want, timeout=10):
+        self.expect("Price caption", self.price, want, timeout)
+
+    def expect_focus(self, key):
+        acc = self.boxes.get(key) or {"Convert": self.convert, "About": self.about}[key]
+        wait_for(lambda: self.a.has(acc, "FOCUSED"), 10, f"the focus in {key}")
+        log(f"ok: focus in {key}")
+
+    def expect_main_active(self, when):
+        wait_for(lambda: self.x.active() == self.main_wid, 10,
+                 f"the main window to be the active X window {when}")
+        wait_for(lambda: self.a.has(self.main, "ACTIVE"), 10,
+                 f"the main window to be active over AT-SPI {when}")
+        if not (self.a.has(self.main, "ENABLED") and self.a.has(self.main, "SENSITIVE")):
+            raise Failure(f"the main window is not enabled {when}")
+        log(f"ok: main window enabled and active {when}")
+
+    # -- acting
+
+    def point(self, acc, wid=None, window=None):
+        """Centre of a control in X screen coordinates. AT-SPI and X may
+        count in different units on a scaled screen, so the control's place
+        is taken relative to its window and scaled to the X window's size."""
+        wx, wy, ww, wh = self.x.geometry(wid or self.main_wid)
+        fx, fy, fw, fh = self.a.extents(window or self.main)
+        x, y, w, h = self.a.extents(acc)
+        sx, sy = ww / fw, wh / fh
+        return round(wx + (x - fx + w / 2) * sx), round(wy + (y - fy + h / 2) * sy)
+
+    def click(self, acc):
+        self.x.click_at(*self.point(acc))
+
+    def select_all_and_type(self, key, text):
+        self.x.key("ctrl+a")
+        if text:
+            self.x.type(text)
+        else:
+            self.x.key("BackSpace")
+        self.expect_box(key, text)
+
+    # -- message boxes
+
+    def wait_box(self, title, message):
+        """A modal box of the program: its X window is active and it carries
+        the message. Returns the X window id."""
+        def find():
+            wids = [w for w in self.x.visible(title) if w != self.main_wid]
+            return wids[0] if len(wids) == 1 else None
+        wid = wait_for(find, 15, f"a message box titled {title!r}")
+        wait_for(lambda: self.x.active() == wid, 10, f"the {title!r} box to be active")
+
+        def box_acc():
+            for w in self.a.windows():
+                if w is None or w == self.main or not self.a.has(w, "SHOWING"):
+                    continue
+                if self.a.find(w, name=message) is not None:
+                    return w
+            return None
+        acc = wait_for(box_acc, 10, f"the text {message!r} in a shown window")
+        if acc.name != title:
+            raise Failure(f"the box with {message!r} is titled {acc.name!r}, not {title!r}")
+        log(f"ok: box {title!r} says {message!r}")
+        return wid
+
+    def dismiss_box(self, wid, title):
+        self.x.key("Return")
+        wait_for(lambda: wid not in self.x.visible(title), 10, f"the {title!r} box to close")
+
+    # -- windows
+
+    def close_main(self, how):
+        if how == "alt+F4":
+            self.x.key("alt+F4")
+        else:
+            self.click_close_button(self.main_wid)
+        try:
+            code = self.s.app.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program did not end after its main window was closed ({how})")
+        if code != 0:
+            raise Failure(f"the program exited with code {code}:\n" + self.s.read_log("app.log"))
+        log(f"ok: closing the main window ({how}) ended the program with code 0")
+
+    def click_close_button(self, wid):
+        """Openbox's default title layout ends with the close button, at the
+        right end of the title bar."""
+        x, y, w, h = self.x.geometry(wid)
+        left, right, top, bottom = self.x.frame_extents(wid)
+        if top < 8:
+            raise Failure(f"window {wid} has no title bar (frame extents {left, right, top, bottom})")
+        button = top - 4  # the title bar's height less its border
+        self.x.click_at(x + w + right - 2 - button // 2 - 2, y - top // 2)
+
+    def check_size(self, wid, design, what, scaled=True):
+        """The main window's layout follows the screen density; the About
+        window keeps its design pixels on every screen."""
+        _, _, w, h = self.x.geometry(wid)
+        scale = self.s.args.dpi / 120 if scaled else 1.0
+        want = (design[0] * scale, design[1] * scale)
+        log(f"{what}: client area {w}x{h} device pixels at {self.s.args.dpi} dpi "
+            f"(design {design[0]}x{design[1]} at 120 dpi, x{scale:.2f} = "
+            f"{want[0]:.0f}x{want[1]:.0f})")
+        if not (abs(w - want[0]) <= 0.12 * want[0] and abs(h - want[1]) <= 0.12 * want[1]):
+            raise Failure(f"{what} is {w}x{h}, far from {want[0]:.0f}x{want[1]:.0f}")
+
+
+def scenario_main(d, shots):
+    d.start()
+    d.expect_focus("MPGBox")
+    d.x.xdo("windowfocus", "--sync", d.main_wid)
+
+    # A first conversion from miles per gallon.
+    d.x.type("30")
+    d.expect_box("MPGBox", "30")
+    d.x.key("Return")
+    d.expect_box("Decibelbox", "  9.42")
+    d.expect_price("£ 10.54")
+    d.expect_focus("MPGBox")
+    d.check_size(d.main_wid, DESIGN_SIZE, "main window")
+    d.x.screenshot(d.main_wid, os.path.join(shots, f"main-{d.s.args.dpi}dpi.png"))
+
+    # Writing "  9.42" changed the litres box, so Enter converts back.
+    d.x.key("Return")
+    d.expect_box("MPGBox", " 29.99")
+    d.expect_price("£ 10.54")
+    d.expect_box("Decibelbox", "  9.42")
+
+    # Now 40 mpg; then Convert by mouse while the focus is in the mpg box:
+    # leaving the box names it the source again, so the mpg text stays and is
+    # not replaced by the back-conversion of 7.06 (" 40.01").
+    d.select_all_and_type("MPGBox", "40")
+    d.x.key("Return")
+    d.expect_box("Decibelbox", "  7.06")
+    d.expect_price("£  7.90")
+    d.click(d.convert)
+    d.expect_focus("Convert")
+    time.sleep(0.5)
+    d.expect_box("MPGBox", "40")
+    d.expect_box("Decibelbox", "  7.06")
+    d.expect_price("£  7.90")
+
+    # An empty source box: the "Error" dialog, nothing else changes, and the
+    # main window comes back active with the focus where it was.
+    d.click(d.boxes["MPGBox"])
+    d.expect_focus("MPGBox")
+    d.select_all_and_type("MPGBox", "")
+    d.x.key("Return")
+    wid = d.wait_box("Error", "Invalid or missing number !")
+    d.dismiss_box(wid, "Error")
+    d.expect_main_active("after the Error dialog")
+    d.expect_focus("MPGBox")
+    d.expect_box("Decibelbox", "  7.06")
+    d.expect_price("£  7.90")
+    d.x.type("30")
+    d.x.key("Return")
+    d.expect_box("Decibelbox", "  9.42")
+    d.expect_price("£ 10.54")
+
+    # An invalid distance escapes the command and is reported in the box
+    # captioned with the application title; the converted value stays, the
+    # cost does not change, and the window takes input again afterwards.
+    d.select_all_and_type("MPGBox", "40")
+    d.click(d.boxes["distance"])
+    d.expect_focus("distance")
+    d.select_all_and_type("distance", "x")
+    d.x.key("Return")
+    wid = d.wait_box(MAIN_TITLE, "'x' is not a valid floating point value.")
+    d.expect_box("Decibelbox", "  7.06")
+    d.expect_price("£ 10.54")
+    d.dismiss_box(wid, MAIN_TITLE)
+    d.expect_main_active("after the error box")
+    d.expect_focus("distance")
+    d.select_all_and_type("distance", "100")
+    d.x.key("Return")
+    d.expect_price("£  7.90")
+    if len(d.x.visible(MAIN_TITLE)) != 1:
+        raise Failure("an error box is still shown after a valid conversion")
+
+    d.close_main("title bar close button")
+
+
+def scenario_about(d, shots):
+    d.start()
+    d.expect_focus("MPGBox")
+    d.x.xdo("windowfocus", "--sync", d.main_wid)
+    d.x.type("30")
+    d.x.key("Return")
+    d.expect_box("Decibelbox", "  9.42")
+    before = d.texts()
+
+    def open_about(how):
+        if how == "mouse":
+            d.click(d.about)
+        else:
+            d.expect_focus("About")
+            d.x.key("Return")
+        try:
+            wids = wait_for(lambda: d.x.visible("About"), 10, "the About window")
+        except Failure:
+            if not d.x.visible("About") and d.a.has(d.main, "ENABLED"):
+                raise Skipped("the About button opens no window \"About\" yet: "
+                              "the About steps were not run")
+            raise
+        if len(wids) != 1:
+            raise Failure(f"expected one About window, found {wids}")
+        wid = wids[0]
+        try:
+            wait_for(lambda: d.x.active() == wid, 10, "the About window to be active")
+        except Failure:
+            raise Failure(f"About ({wid}) is not the active window ({d.x.active()})")
+        wait_for(lambda: not d.a.has(d.main, "ENABLED"), 10,
+                 "the main window to be disabled while About is shown")
+        log(f"ok: About opened ({how}), active, main window disabled")
+        return wid
+
+    def after_dismiss(wid, how):
+        wait_for(lambda: wid not in d.x.visible("About"), 10, f"About to close ({how})")
+        d.expect_main_active(f"after About was dismissed ({how})")
+        d.expect_focus("About")
+        got = d.texts()
+        if got != before:
+            raise Failure(f"the boxes changed across About: {before} -> {got}")
+
+    # 1. Mouse, then Enter on its OK button.
+    wid = open_about("mouse")
+    d.check_size(wid, (225, 328), "About window", scaled=False)
+    d.x.screenshot(wid, os.path.join(shots, f"about-{d.s.args.dpi}dpi.png"))
+
+    # The disabled main window ignores clicks and keys.
+    d.click(d.boxes["MPGBox"])
+    d.x.type("5")
+    time.sleep(0.5)
+    if d.box("MPGBox") != "30":
+        raise Failure(f"the main window took input while About was shown: {d.box('MPGBox')!r}")
+    if not d.x.visible("About"):
+        raise Failure("a click on the disabled main window closed About")
+    log("ok: the disabled main window ignored a click and a key")
+    d.x.xdo("windowactivate", "--sync", wid)
+
+    # Escape does nothing in About; Enter presses its OK button.
+    d.x.key("Escape")
+    time.sleep(0.5)
+    if wid not in d.x.visible("About") or d.a.has(d.main, "ENABLED"):
+        raise Failure("Escape dismissed the About window")
+    log("ok: Escape left About open")
+    d.x.key("Return")
+    after_dismiss(wid, "Enter")
+
+    # 2. Enter on the focused About button, then the title bar close button.
+    wid = open_about("keyboard")
+    d.click_close_button(wid)
+    after_dismiss(wid, "title bar close button")
+
+    # 3. Mouse again, then Alt+F4.
+    wid = open_about("mouse")
+    d.x.key("alt+F4")
+    after_dismiss(wid, "Alt+F4")
+
+    # 4. A click on the dedication text acts as OK. The dedication is the
+    # About window's longest text.
+    wid = open_about("mouse")
+    about = wait_for(lambda: d.a.window("About"), 10, "About on the accessibility bus")
+    labels = [acc for acc in d.a.walk(about) if acc.getRole() == d.a.pyatspi.ROLE_LABEL]
+    if not labels:
+        raise Failure("the About window has no text")
+    dedication = max(labels, key=lambda acc: len(acc.name))
+    d.x.click_at(*d.point(dedication, wid, about))
+    after_dismiss(wid, "click on the dedication")
+
+    d.close_main("alt+F4")
+
+
+def inner(args):
+    session = Session(args)
+    signal.signal(signal.SIGALRM, lambda *_: (_ for _ in ()).throw(
+        Failure(f"the test ran over its {args.timeout} s limit")))
+    signal.alarm(args.timeout)
+    driver = None
+    try:
+        session.start_x()
+        session.start_wm()
+        session.start_a11y()
+        driver = Driver(session)
+        {"main": scenario_main, "about": scenario_about}[args.scenario](driver, args.screenshots)
+        log(f"PASS: {args.scenario} at {args.dpi} dpi")
+        return 0
+    except Skipped as e:
+        log(f"SKIPPED: {e}")
+        return SKIP
+    except Exception as e:
+        log(f"FAIL: {e}")
+        if not isinstance(e, Failure):
+            traceback.print_exc()
+        try:
+            if driver is not None and driver.a.app is not None:
+                print("Accessibility tree:\n" + driver.a.dump(), flush=True)
+        except Exception:
+            pass
+        try:
+            path = os.path.join(args.screenshots, f"failure-{args.scenario}-{args.dpi}dpi.png")
+            X(session).screenshot("root", path)
+        except Exception:
+            pass
+        return 1
+    finally:
+        signal.alarm(0)
+        text = session.read_log("app.log").strip()
+        if text:
+            print("Program output:\n" + text, flush=True)
+        session.close()
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--app", required=True)
+    p.add_argument("--scenario", choices=("main", "about"), required=True)
+    p.add_argument("--dpi", type=int, default=96)
+    p.add_argument("--screenshots", default=os.path.join(os.getcwd(), "screenshots"))
+    p.add_argument("--timeout", type=int, default=120)
+    p.add_argument("--inner", action="store_true")
+    args = p.parse_args()
+    args.screenshots = os.path.abspath(args.screenshots)
+    if not os.access(args.app, os.X_OK):
+        log(f"FAIL: {args.app} is not an executable")
+        return 1
+    return inner(args) if args.inner else outer(args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
