@@ -42,8 +42,11 @@ set(CPACK_PACKAGE_VENDOR "Vantorel maintainers")
 set(CPACK_PACKAGE_CONTACT "${VANTOREL_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Vantorel converts a car's fuel consumption between miles per imperial gallon and litres per 100 km, in either direction, and prices a journey from its length in miles and the fuel price in pence per litre.")
+# The long description, wrapped as Debian control files want it.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Vantorel converts a car's fuel consumption between miles per imperial\n"
+    "gallon and litres per 100 km, in either direction, and prices a journey\n"
+    "from its length in miles and the fuel price in pence per litre.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
