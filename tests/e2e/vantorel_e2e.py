@@ -159,8 +159,16 @@ class Session:
         # fontconfig and Qt's plugins keep until exit; they are not ours.
         env["ASAN_OPTIONS"] = ":".join(
             filter(None, [env.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
-        self.app = self.spawn([self.args.app], "app.log", env=env)
-        log(f"started {self.args.app} (pid {self.app.pid})")
+        exe = self.args.app
+        if self.args.exe_name:
+            # The application title comes from the executable's own file name
+            # (read back from /proc, so a symbolic link would not do).
+            exe = os.path.join(self.tmp, "bin", self.args.exe_name)
+            os.makedirs(os.path.dirname(exe))
+            shutil.copy2(self.args.app, exe)
+        self.app = self.spawn([exe], "app.log", env=env)
+        self.title = application_title(exe)
+        log(f"started {exe} (pid {self.app.pid}); its application title is {self.title!r}")
 
     def read_log(self, name):
         try:
@@ -184,6 +192,13 @@ class Session:
                 except subprocess.TimeoutExpired:
                     pass
         shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+def application_title(path):
+    """The title the program gives itself: its file name up to the first
+    ".", lower case after the first character, at most 255 characters."""
+    name = os.path.basename(path).split(".", 1)[0]
+    return (name[:1] + name[1:].lower())[:255]
 
 
 def run(cmd, env=None, input=None, timeout=10, check=True):
@@ -377,6 +392,7 @@ class Driver:
         self.a = A11y(session)
         self.main_wid = None
         self.main = None
+        self.failures = []
 
     # -- start-up
 
@@ -545,7 +561,11 @@ class Driver:
             f"(design {design[0]}x{design[1]} at 120 dpi, x{scale:.2f} = "
             f"{want[0]:.0f}x{want[1]:.0f})")
         if not (abs(w - want[0]) <= 0.12 * want[0] and abs(h - want[1]) <= 0.12 * want[1]):
-            raise Failure(f"{what} is {w}x{h}, far from {want[0]:.0f}x{want[1]:.0f}")
+            # A wrong size does not stop the behaviour checks; it fails the
+            # test at the end.
+            self.failures.append(f"{what} is {w}x{h} device pixels at {self.s.args.dpi} dpi, "
+                                 f"far from {want[0]:.0f}x{want[1]:.0f}")
+            log("FAIL (continuing): " + self.failures[-1])
 
 
 def scenario_main(d, shots):
@@ -601,17 +621,17 @@ def scenario_main(d, shots):
     d.expect_price("£ 10.54")
 
     # An invalid distance escapes the command and is reported in the box
-    # captioned with the application title; the converted value stays, the
+    # captioned with the application title (from the executable's name); the converted value stays, the
     # cost does not change, and the window takes input again afterwards.
     d.select_all_and_type("MPGBox", "40")
     d.click(d.boxes["distance"])
     d.expect_focus("distance")
     d.select_all_and_type("distance", "x")
     d.x.key("Return")
-    wid = d.wait_box(MAIN_TITLE, "'x' is not a valid floating point value.")
+    wid = d.wait_box(d.s.title, "'x' is not a valid floating point value.")
     d.expect_box("Decibelbox", "  7.06")
     d.expect_price("£ 10.54")
-    d.dismiss_box(wid, MAIN_TITLE)
+    d.dismiss_box(wid, d.s.title)
     d.expect_main_active("after the error box")
     d.expect_focus("distance")
     d.select_all_and_type("distance", "100")
@@ -720,12 +740,17 @@ def inner(args):
         Failure(f"the test ran over its {args.timeout} s limit")))
     signal.alarm(args.timeout)
     driver = None
+    failure_shot = os.path.join(args.screenshots, f"failure-{args.scenario}-{args.dpi}dpi.png")
+    if os.path.exists(failure_shot):
+        os.remove(failure_shot)
     try:
         session.start_x()
         session.start_wm()
         session.start_a11y()
         driver = Driver(session)
         {"main": scenario_main, "about": scenario_about}[args.scenario](driver, args.screenshots)
+        if driver.failures:
+            raise Failure("; ".join(driver.failures))
         log(f"PASS: {args.scenario} at {args.dpi} dpi")
         return 0
     except Skipped as e:
@@ -741,8 +766,8 @@ def inner(args):
         except Exception:
             pass
         try:
-            path = os.path.join(args.screenshots, f"failure-{args.scenario}-{args.dpi}dpi.png")
-            X(session).screenshot("root", path)
+            if session.app is not None and session.app.poll() is None:
+                X(session).screenshot("root", failure_shot)
         except Exception:
             pass
         return 1
@@ -761,6 +786,7 @@ def main():
     p.add_argument("--dpi", type=int, default=96)
     p.add_argument("--screenshots", default=os.path.join(os.getcwd(), "screenshots"))
     p.add_argument("--timeout", type=int, default=120)
+    p.add_argument("--exe-name", help="run a copy of the program under this file name")
     p.add_argument("--inner", action="store_true")
     args = p.parse_args()
     args.screenshots = os.path.abspath(args.screenshots)
