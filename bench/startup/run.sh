@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Start-up comparison of Vantorel against a bare Qt window (one QWidget with
+# one QLabel, built in the same tree with the same flags).
+#
+# Usage: bench/startup/run.sh <build-dir> [runs]
+#
+# Under a private Xvfb with openbox, each program is run <runs> times (20 by
+# default), interleaved, after one discarded warm-up run each. One run is
+# vantorel_startup_probe: it forks and execs the program, times it until its
+# main window is mapped and viewable (from X structure events), closes the
+# window with WM_DELETE_WINDOW as a window manager would, and takes the peak
+# resident set size from wait4() (the figure GNU time prints as "Maximum
+# resident set size"). Both programs are started, found and ended the same way.
+#
+# Prints the medians and the ratios vantorel / bare; the target is at most
+# 1.1 for both. Also prints a hyperfine run of the whole start-show-close-exit
+# cycle and a /usr/bin/time -v cross-check of the peak RSS.
+# Needs: scripts/install-deps.sh bench
+set -euo pipefail
+
+build=${1:?usage: $0 <build-dir> [runs]}
+runs=${2:-20}
+build=$(cd "$build" && pwd)
+app=$build/app/vantorel
+bare=$build/bench/startup/vantorel_bare_window
+probe=$build/bench/startup/vantorel_startup_probe
+for exe in "$app" "$bare" "$probe"; do
+  if [[ ! -x $exe ]]; then
+    echo "missing $exe: build the targets vantorel, vantorel_bare_window and" \
+      "vantorel_startup_probe in $build first" >&2
+    exit 2
+  fi
+done
+for tool in Xvfb openbox xrdb xprop; do
+  command -v "$tool" >/dev/null || { echo "missing $tool: scripts/install-deps.sh test bench" >&2; exit 2; }
+done
+
+work=$(mktemp -d)
+chmod 700 "$work"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Private X server on a display it picks itself, at 96 dpi.
+exec {fd}>"$work/display"
+Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+exec {fd}>&-
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+[[ -s $work/display ]] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=:$(head -n1 "$work/display")
+echo "Xft.dpi: 96" | xrdb -merge -nocpp
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  sleep 0.1
+done
+
+# The same environment for both programs: no accessibility bus, no session
+# bus, C locale with UTF-8.
+unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY QT_LINUX_ACCESSIBILITY_ALWAYS_ON QT_SCALE_FACTOR \
+  QT_FONT_DPI QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE
+export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANG=C.UTF-8 XDG_RUNTIME_DIR=$work HOME=$work
+
+one() { # <title> <program> -> "shown_ms maxrss_kb"
+  local out
+  out=$("$probe" "$1" 30 -- "$2" 2>>"$work/programs.log")
+  out=${out//shown_ms=/}
+  out=${out//maxrss_kb=/}
+  echo "${out% exit=*}"
+}
+
+echo "Display $DISPLAY, $runs runs each, interleaved, after one warm-up run each"
+one "Vantorel" "$app" >/dev/null
+one "Bare window" "$bare" >/dev/null
+: >"$work/app.txt"
+: >"$work/bare.txt"
+for i in $(seq "$runs"); do
+  if ((i % 2)); then
+    one "Vantorel" "$app" >>"$work/app.txt"
+    one "Bare window" "$bare" >>"$work/bare.txt"
+  else
+    one "Bare window" "$bare" >>"$work/bare.txt"
+    one "Vantorel" "$app" >>"$work/app.txt"
+  fi
+done
+
+median() { # <file> <column>
+  sort -g -k"$2,$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END {
+    if (NR % 2) print v[(NR + 1) / 2]; else printf "%.2f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+range() { sort -g -k"$2,$2" "$1" | awk -v c="$2" 'NR == 1 { lo = $c } { hi = $c } END { print lo "-" hi }'; }
+
+app_ms=$(median "$work/app.txt" 1)
+bare_ms=$(median "$work/bare.txt" 1)
+app_kb=$(median "$work/app.txt" 2)
+bare_kb=$(median "$work/bare.txt" 2)
+echo
+printf "%-28s %12s %12s %10s\n" "" "vantorel" "bare window" "ratio"
+ratio_ms=$(awk -v a="$app_ms" -v b="$bare_ms" 'BEGIN { printf "%.3f", a / b }')
+ratio_kb=$(awk -v a="$app_kb" -v b="$bare_kb" 'BEGIN { printf "%.3f", a / b }')
+printf "%-28s %12s %12s %10s\n" "exec to window shown, ms" "$app_ms" "$bare_ms" "$ratio_ms"
+printf "%-28s %12s %12s %10s\n" "  (range)" "$(range "$work/app.txt" 1)" \
+  "$(range "$work/bare.txt" 1)" ""
+printf "%-28s %12s %12s %10s\n" "peak RSS, kB" "$app_kb" "$bare_kb" "$ratio_kb"
+printf "%-28s %12s %12s %10s\n" "  (range)" "$(range "$work/app.txt" 2)" \
+  "$(range "$work/bare.txt" 2)" ""
+verdict() { awk -v r="$1" 'BEGIN { print (r <= 1.1 ? "within" : "OVER") }'; }
+echo "start-up time ratio $ratio_ms: $(verdict "$ratio_ms") the 1.1 target"
+echo "peak RSS ratio $ratio_kb: $(verdict "$ratio_kb") the 1.1 target"
+
+if [[ -x /usr/bin/time ]]; then
+  echo
+  echo "Cross-check with /usr/bin/time -v (one run each, same start and close):"
+  for pair in "Vantorel|$app" "Bare window|$bare"; do
+    title=${pair%%|*}
+    "$probe" "$title" 30 -- /usr/bin/time -v -o "$work/time.txt" "${pair#*|}" \
+      >/dev/null 2>>"$work/programs.log"
+    printf "  %-12s %s\n" "$title:" "$(grep 'Maximum resident set size' "$work/time.txt" | sed 's/^[[:space:]]*//')"
+  done
+fi
+
+if command -v hyperfine >/dev/null; then
+  echo
+  echo "hyperfine, the whole cycle (exec, window shown, closed, process exited):"
+  hyperfine -N --style basic --warmup 2 --runs "$runs" \
+    -n vantorel "$probe Vantorel 30 -- $app" \
+    -n "bare window" "$probe 'Bare window' 30 -- $bare" 2>&1 | sed 's/^/  /'
+fi
