@@ -88,6 +88,14 @@ void QtMessageBoxes::Show(const MessageBoxRequest& request) {
     box.exec();
 }
 
+void MessageDialog(const std::string& title, const std::string& text) {
+    if (current) {
+        current->MessageDialog(title, text);
+        return;
+    }
+    QtMessageBoxes().Show({title, text, MessageIcon::Critical});
+}
+
 // --- Platform ----------------------------------------------------------------
 
 Platform::Platform(int& argc, char** argv) : QApplication(argc, argv) {}

@@ -67,6 +67,10 @@ public:
     void Show(const MessageBoxRequest& request) override;
 };
 
+// A modal box through the application object's boxes, or a real box when
+// there is no application object.
+void MessageDialog(const std::string& title, const std::string& text);
+
 // --- The Qt application ------------------------------------------------------
 
 // Platform initialisation: the one QApplication of the process. As a safety

@@ -297,8 +297,11 @@ void TForm::CentreOnScreen() {
     const QScreen* s = screen();
     if (!s)
         return;
+    // The client area goes to the middle; the window manager's frame, not
+    // known before the window is mapped, is added around it.
     const QRect area = s->availableGeometry();
-    move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+    setGeometry(area.left() + (area.width() - width()) / 2,
+                area.top() + (area.height() - height()) / 2, width(), height());
 }
 
 void TForm::SetEnabled(bool enabled) {

@@ -1,0 +1,108 @@
+#include "Shell.h"
+
+#include "core/NumberText.h"
+#include "forms/Convunit.h"
+#include "forms/Unit2.h"
+
+#include <QGuiApplication>
+#include <QLocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace shell {
+
+namespace {
+
+bool IsSet(const char* value) {
+    return value && *value;
+}
+
+// "de_DE.UTF-8@euro" -> "de_DE"
+std::string LocaleBaseName(const std::string& name) {
+    return name.substr(0, name.find_first_of(".@"));
+}
+
+} // namespace
+
+std::string UserDecimalSeparator() {
+    std::string name;
+    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (IsSet(value)) {
+            name = value;
+            break;
+        }
+    }
+    const std::string base = LocaleBaseName(name);
+    const bool plain = base.empty() || base == "C" || base == "POSIX";
+    const QLocale locale = plain ? QLocale::c() : QLocale(QString::fromStdString(base));
+    QLocale::setDefault(locale);
+    const QString point = locale.decimalPoint();
+    return point.isEmpty() ? std::string(".") : point.toStdString();
+}
+
+bool DisplayReachable(const char* qpaPlatform, const char* display, const char* waylandDisplay,
+                      bool platformArgument) {
+    if (IsSet(qpaPlatform) || platformArgument)
+        return true;
+    return IsSet(display) || IsSet(waylandDisplay);
+}
+
+const char* NoDisplayMessage() {
+    return "vantorel: there is no display to show the window on: neither DISPLAY nor "
+           "WAYLAND_DISPLAY is set.\n"
+           "Start it from a desktop session, over ssh with X forwarding (ssh -X), or in a "
+           "virtual display, for example: xvfb-run vantorel\n";
+}
+
+void ShowMainWindow(platform::TForm& mainForm, platform::ShowRequest request) {
+    switch (request) {
+    case platform::ShowRequest::Maximized:
+        mainForm.showMaximized();
+        return;
+    case platform::ShowRequest::MinimizedNoActivate:
+        // Only a minimised task-bar entry; the window's first activation,
+        // and with it the focus in the first box, waits for the restore.
+        mainForm.setAttribute(Qt::WA_ShowWithoutActivating, true);
+        mainForm.showMinimized();
+        return;
+    case platform::ShowRequest::Normal:
+        break;
+    }
+    mainForm.show();
+}
+
+int RunProgram(int& argc, char** argv) {
+    bool platformArgument = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            platformArgument = true;
+    }
+    if (!DisplayReachable(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
+                          std::getenv("WAYLAND_DISPLAY"), platformArgument)) {
+        std::fputs(NoDisplayMessage(), stderr);
+        return 2;
+    }
+
+    // 1. Platform initialisation, then the number settings.
+    platform::Platform qt(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("vantorel"));
+    vantorel::SetDecimalSeparatorSource(&UserDecimalSeparator);
+    vantorel::LoadNumberSettings();
+
+    // The application object: title and icon.
+    platform::TApplication application(QStringLiteral(":/vantorel/MAINICON.png"));
+    application.SetSettingsChangeHandler([] { vantorel::LoadNumberSettings(); });
+
+    // 2. and 3. The main window first, then the About window, hidden.
+    application.CreateForm(Converter);
+    application.CreateForm(Form2);
+
+    // 4. Run.
+    ShowMainWindow(*Converter, platform::LauncherShowRequest());
+    return application.Run();
+    // 5. The application object goes first and takes both windows with it.
+}
+
+} // namespace shell

@@ -1,0 +1,189 @@
+#include "Convunit.h"
+
+#include "Unit2.h"
+#include "core/NumberText.h"
+#include "platform/Application.h"
+
+using platform::ControlEvent;
+using platform::ControlKind;
+using platform::ControlSpec;
+using platform::FormLayout;
+
+bool FromMPG = false;
+TConverter* Converter = nullptr;
+
+namespace {
+
+const platform::FontSpec ControlFont{"MS Sans Serif", 15};
+
+ControlSpec Label(std::string name, platform::Rect bounds, std::string caption,
+                  std::string describes = {},
+                  platform::Alignment alignment = platform::Alignment::Left) {
+    ControlSpec c;
+    c.kind = ControlKind::Label;
+    c.name = std::move(name);
+    c.bounds = bounds;
+    c.caption = std::move(caption);
+    c.font = ControlFont;
+    c.autoSize = true;
+    c.alignment = alignment;
+    c.describes = std::move(describes);
+    return c;
+}
+
+ControlSpec Edit(std::string name, platform::Rect bounds, std::string text, int tabOrder,
+                 std::string handler = {}) {
+    ControlSpec c;
+    c.kind = ControlKind::Edit;
+    c.name = std::move(name);
+    c.bounds = bounds;
+    c.caption = std::move(text);
+    c.font = ControlFont;
+    c.tabOrder = tabOrder;
+    if (!handler.empty()) {
+        for (ControlEvent e :
+             {ControlEvent::Change, ControlEvent::Click, ControlEvent::Enter, ControlEvent::Exit})
+            c.events.push_back({e, handler});
+    }
+    return c;
+}
+
+ControlSpec Button(std::string name, platform::Rect bounds, std::string caption, int tabOrder,
+                   std::string handler, bool isDefault) {
+    ControlSpec c;
+    c.kind = ControlKind::Button;
+    c.name = std::move(name);
+    c.bounds = bounds;
+    c.caption = std::move(caption);
+    c.font = ControlFont;
+    c.tabOrder = tabOrder;
+    c.events.push_back({ControlEvent::Click, std::move(handler)});
+    c.defaultButton = isDefault;
+    return c;
+}
+
+FormLayout MakeConverterLayout() {
+    FormLayout f;
+    f.name = "Converter";
+    f.caption = "Vantorel";
+    f.clientSize = {263, 289};
+    f.border = platform::BorderStyle::Single;
+    f.borderIcons = {true, true, true};
+    f.centerOnFirstShow = true;
+    f.font = {"System", 16};
+    f.scaled = true;
+    f.designPpi = 120;
+    f.designLineHeight = 20;
+    f.controls = {
+        Label("Label1", {22, 17, 101, 16}, "Miles per gallon :", "MPGBox",
+              platform::Alignment::Center),
+        Label("Label2", {22, 56, 106, 16}, "Litres per 100 km :", "Decibelbox"),
+        Label("Label3", {22, 126, 117, 16}, "At a price per litre of", "pplitre"),
+        Label("Label4", {22, 166, 72, 16}, "a journey of ", "distance"),
+        Label("Label5", {22, 206, 71, 16}, "will cost you"),
+        Label("Price", {152, 206, 7, 16}, "0"),
+        Label("Label6", {218, 170, 32, 16}, "miles"),
+        Label("Label7", {218, 130, 8, 16}, "p"),
+        Edit("MPGBox", {152, 16, 61, 24}, "", 0, "MPGBoxClick"),
+        Edit("Decibelbox", {152, 56, 61, 24}, "", 1, "DecibelboxClick"),
+        Edit("pplitre", {152, 126, 61, 24}, "69.9", 2),
+        Edit("distance", {152, 166, 61, 24}, "100", 3),
+        Button("Button1", {154, 240, 91, 31}, "Convert", 4, "Button1Click", true),
+        Button("Button3", {16, 240, 91, 31}, "About", 5, "Button3Click", false),
+    };
+    return f;
+}
+
+} // namespace
+
+const FormLayout& ConverterLayout() {
+    static const FormLayout layout = MakeConverterLayout();
+    return layout;
+}
+
+std::string DefaultPricePerLitre(const std::string& separator) {
+    return "69" + (separator.empty() ? std::string(".") : separator) + "9";
+}
+
+// What Convert() needs of this window.
+class TConverter::View : public vantorel::ConverterView {
+public:
+    explicit View(TConverter& form) : form_(form) {}
+
+    bool FromMPG() const override { return ::FromMPG; }
+    std::string BoxText(vantorel::Box box) const override { return form_.BoxControl(box)->Text(); }
+    void SetBoxText(vantorel::Box box, const std::string& text) override {
+        form_.BoxControl(box)->SetText(text);
+    }
+    void SetPriceCaption(const std::string& caption) override { form_.Price->SetCaption(caption); }
+    void ShowInvalidNumber() override {
+        platform::MessageDialog("Error", vantorel::InvalidNumberMessage);
+    }
+
+private:
+    TConverter& form_;
+};
+
+TConverter::TConverter() : view_(std::make_unique<View>(*this)) {
+    FormLayout layout = ConverterLayout();
+    // The default price is written the way the user writes numbers, so that
+    // the program accepts its own default under any decimal separator.
+    for (ControlSpec& c : layout.controls) {
+        if (c.name == "pplitre")
+            c.caption = DefaultPricePerLitre(vantorel::DecimalSeparator());
+    }
+    Load(layout, {
+                     {"Button1Click", [this] { Button1Click(); }},
+                     {"MPGBoxClick", [this] { MPGBoxClick(); }},
+                     {"DecibelboxClick", [this] { DecibelboxClick(); }},
+                     {"Button3Click", [this] { Button3Click(); }},
+                 });
+    MPGBox = Control<platform::TEdit>("MPGBox");
+    Label1 = Control<platform::TLabel>("Label1");
+    Label2 = Control<platform::TLabel>("Label2");
+    Button1 = Control<platform::TButton>("Button1");
+    Decibelbox = Control<platform::TEdit>("Decibelbox");
+    Button3 = Control<platform::TButton>("Button3");
+    Label3 = Control<platform::TLabel>("Label3");
+    Label4 = Control<platform::TLabel>("Label4");
+    Label5 = Control<platform::TLabel>("Label5");
+    Price = Control<platform::TLabel>("Price");
+    pplitre = Control<platform::TEdit>("pplitre");
+    distance = Control<platform::TEdit>("distance");
+    Label6 = Control<platform::TLabel>("Label6");
+    Label7 = Control<platform::TLabel>("Label7");
+}
+
+TConverter::~TConverter() = default;
+
+platform::TEdit* TConverter::BoxControl(vantorel::Box box) const {
+    switch (box) {
+    case vantorel::Box::MPGBox:
+        return MPGBox;
+    case vantorel::Box::Decibelbox:
+        return Decibelbox;
+    case vantorel::Box::pplitre:
+        return pplitre;
+    case vantorel::Box::distance:
+        return distance;
+    }
+    return MPGBox;
+}
+
+void TConverter::Button1Click() {
+    vantorel::Convert(*view_);
+}
+
+void TConverter::MPGBoxClick() {
+    FromMPG = true;
+}
+
+void TConverter::DecibelboxClick() {
+    FromMPG = false;
+}
+
+void TConverter::Button3Click() {
+    SetEnabled(false);
+    if (Form2)
+        Form2->BringToFront();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// The About window: a picture, a dedication and a credit line. It is opened
+// by the main window's About button, which disables the main window, and
+// hands control back when dismissed by OK, a click on the dedication, or its
+// close button.
+
+#include "platform/Form.h"
+
+class TForm2 : public platform::TForm {
+    Q_OBJECT
+public:
+    TForm2();
+    ~TForm2() override;
+
+    platform::TButton* Button1 = nullptr;
+    platform::TLabel* Label2 = nullptr;
+    platform::TImage* Image1 = nullptr;
+    platform::TLabel* Label1 = nullptr;
+
+    // Hides this window, re-enables the main window and brings it to the
+    // front.
+    void Button1Click();
+
+protected:
+    // The close button and Alt+F4 dismiss the window like OK; it is never
+    // closed for good before the program ends.
+    bool CloseQuery() override;
+};
+
+// The About window, created hidden at start-up and owned by the application
+// object.
+extern TForm2* Form2;
+
+const platform::FormLayout& AboutLayout();

@@ -1,0 +1,618 @@
+// The form layer on its own: scaling, titles, the edit boxes' events, Enter
+// and the default button, the uncaught-error box and message boxes. A small
+// probe window built from layout data stands in for the real ones.
+
+#include "QtTestSupport.h"
+#include "platform/Application.h"
+#include "platform/Fonts.h"
+#include "platform/Form.h"
+#include "platform/Scaling.h"
+
+#include <QFontInfo>
+#include <QScreen>
+#include <QSignalSpy>
+#include <stdexcept>
+
+using namespace platform;
+using testing_support::AnswerNextModal;
+using testing_support::ModalSeen;
+using testing_support::RecordingBoxes;
+
+namespace {
+
+FormLayout ProbeLayout() {
+    FormLayout f;
+    f.name = "Probe";
+    f.caption = "Probe";
+    f.clientSize = {220, 130};
+    f.font = {"MS Sans Serif", 15};
+    f.scaled = false;
+    auto edit = [](std::string name, Rect r, std::string text, int tab) {
+        ControlSpec c;
+        c.kind = ControlKind::Edit;
+        c.name = name;
+        c.bounds = r;
+        c.caption = std::move(text);
+        c.font = {"MS Sans Serif", 15};
+        c.tabOrder = tab;
+        c.events = {{ControlEvent::Change, name + "Change"},
+                    {ControlEvent::Click, name + "Click"},
+                    {ControlEvent::Enter, name + "Enter"},
+                    {ControlEvent::Exit, name + "Exit"}};
+        return c;
+    };
+    auto button = [](std::string name, Rect r, std::string caption, int tab, bool isDefault) {
+        ControlSpec c;
+        c.kind = ControlKind::Button;
+        c.name = name;
+        c.bounds = r;
+        c.caption = std::move(caption);
+        c.font = {"MS Sans Serif", 15};
+        c.tabOrder = tab;
+        c.defaultButton = isDefault;
+        c.events = {{ControlEvent::Click, name + "Click"}};
+        return c;
+    };
+    ControlSpec label;
+    label.kind = ControlKind::Label;
+    label.name = "Caption";
+    label.bounds = {10, 80, 50, 16};
+    label.caption = "Name:";
+    label.font = {"MS Sans Serif", 15};
+    label.autoSize = true;
+    label.describes = "First";
+    label.events = {{ControlEvent::Click, "CaptionClick"}};
+    ControlSpec picture;
+    picture.kind = ControlKind::Image;
+    picture.name = "Picture";
+    picture.bounds = {120, 80, 20, 20};
+    picture.picture = ":/no/such/picture.png";
+    f.controls = {label,
+                  picture,
+                  edit("First", {10, 10, 90, 24}, "alpha", 0),
+                  edit("Second", {10, 45, 90, 24}, "beta", 1),
+                  button("Other", {120, 10, 90, 28}, "Other", 2, false),
+                  button("Default", {120, 45, 90, 28}, "Go", 3, true)};
+    return f;
+}
+
+// Logs every event as "<control>.<event>"; an enter also logs the selected
+// text at that moment in brackets.
+class ProbeForm : public TForm {
+public:
+    ProbeForm() {
+        HandlerTable table;
+        for (std::string edit : {"First", "Second"}) {
+            table.emplace_back(edit + "Change", [this, edit] { log.push_back(edit + ".change"); });
+            table.emplace_back(edit + "Click", [this, edit] { log.push_back(edit + ".click"); });
+            table.emplace_back(edit + "Exit", [this, edit] { log.push_back(edit + ".exit"); });
+            table.emplace_back(edit + "Enter", [this, edit] {
+                log.push_back(edit + ".enter(" +
+                              Control<TEdit>(edit)->selectedText().toStdString() + ")");
+            });
+        }
+        table.emplace_back("OtherClick", [this] { log.push_back("Other.click"); });
+        table.emplace_back("DefaultClick", [this] {
+            log.push_back("Default.click");
+            if (throwOnDefault)
+                throw std::runtime_error("broken value");
+        });
+        table.emplace_back("CaptionClick", [this] { log.push_back("Caption.click"); });
+        Load(ProbeLayout(), table);
+        first = Control<TEdit>("First");
+        second = Control<TEdit>("Second");
+        other = Control<TButton>("Other");
+        go = Control<TButton>("Default");
+    }
+    std::vector<std::string> log;
+    bool throwOnDefault = false;
+    TEdit* first = nullptr;
+    TEdit* second = nullptr;
+    TButton* other = nullptr;
+    TButton* go = nullptr;
+};
+
+// A form whose layout binds something wrong.
+class BrokenForm : public TForm {
+public:
+    explicit BrokenForm(const FormLayout& layout) {
+        Load(layout, {{"Known", [] {}}});
+    }
+};
+
+using Log = std::vector<std::string>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(platform::Rect)
+Q_DECLARE_METATYPE(Log)
+
+class TestPlatform : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TApplication> app;
+    RecordingBoxes boxes;
+    ProbeForm* probe = nullptr;
+
+    void ShowProbe() {
+        probe->show();
+        QVERIFY(QTest::qWaitForWindowActive(probe));
+    }
+
+private slots:
+    void init() {
+        app = std::make_unique<TApplication>(QString(), QStringLiteral("/opt/bin/PROBE.bin"));
+        boxes = RecordingBoxes();
+        app->SetMessageBoxes(&boxes);
+        app->CreateForm(probe);
+    }
+    void cleanup() {
+        app.reset();
+        QVERIFY(probe == nullptr);
+    }
+
+    // --- pure functions ------------------------------------------------------
+
+    void mulDivRound_data() {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("num");
+        QTest::addColumn<int>("den");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("exact") << 20 << 16 << 20 << 16;
+        QTest::newRow("down") << 22 << 16 << 20 << 18;       // 17.6
+        QTest::newRow("half up") << 22 << 25 << 20 << 28;    // 27.5
+        QTest::newRow("below half") << 17 << 25 << 20 << 21; // 21.25
+        QTest::newRow("negative half") << -22 << 25 << 20 << -28;
+        QTest::newRow("zero") << 0 << 16 << 20 << 0;
+    }
+    void mulDivRound() {
+        QFETCH(int, value);
+        QFETCH(int, num);
+        QFETCH(int, den);
+        QFETCH(int, expected);
+        QCOMPARE(MulDivRound(value, num, den), expected);
+    }
+
+    void scaleRect_data() {
+        QTest::addColumn<int>("h");
+        QTest::addColumn<Rect>("design");
+        QTest::addColumn<Rect>("expected");
+        // 96 ppi: factor 0.8. Right and bottom edges are scaled, not sizes.
+        QTest::newRow("96 ppi label") << 16 << Rect{22, 17, 101, 16} << Rect{18, 14, 80, 12};
+        QTest::newRow("96 ppi button") << 16 << Rect{154, 240, 91, 31} << Rect{123, 192, 73, 25};
+        QTest::newRow("96 ppi narrow") << 16 << Rect{152, 206, 7, 16} << Rect{122, 165, 5, 13};
+        QTest::newRow("120 ppi unchanged") << 20 << Rect{22, 17, 101, 16} << Rect{22, 17, 101, 16};
+        QTest::newRow("150 ppi") << 25 << Rect{22, 17, 101, 16} << Rect{28, 21, 126, 20};
+        QTest::newRow("192 ppi") << 32 << Rect{16, 240, 91, 31} << Rect{26, 384, 145, 50};
+    }
+    void scaleRect() {
+        QFETCH(int, h);
+        QFETCH(Rect, design);
+        QFETCH(Rect, expected);
+        const Rect got = ScaleRect(design, h, 20);
+        QCOMPARE(got.left, expected.left);
+        QCOMPARE(got.top, expected.top);
+        QCOMPARE(got.width, expected.width);
+        QCOMPARE(got.height, expected.height);
+    }
+
+    void fontSizeAndLineHeight_data() {
+        QTest::addColumn<double>("ppi");
+        QTest::addColumn<int>("fontSize");
+        QTest::addColumn<int>("scaledLine");
+        QTest::addColumn<int>("designLine");
+        QTest::addColumn<int>("h");
+        // Window font 16 px at 120 ppi; the line heights are what a font of
+        // the fallback family measures at the scaled and at the design size.
+        QTest::newRow("96 ppi") << 96.0 << 13 << 15 << 19 << 16;
+        QTest::newRow("120 ppi") << 120.0 << 16 << 19 << 19 << 20;
+        QTest::newRow("144 ppi") << 144.0 << 19 << 22 << 19 << 23;
+        QTest::newRow("192 ppi") << 192.0 << 26 << 30 << 19 << 32;
+    }
+    void fontSizeAndLineHeight() {
+        QFETCH(double, ppi);
+        QFETCH(int, fontSize);
+        QFETCH(int, scaledLine);
+        QFETCH(int, designLine);
+        QFETCH(int, h);
+        QCOMPARE(ScaledFontSize(16, ppi, 120), fontSize);
+        QCOMPARE(EffectiveLineHeight(scaledLine, designLine, 20), h);
+    }
+
+    void scaleLayout() {
+        FormLayout f;
+        f.clientSize = {263, 289};
+        f.font = {"System", 16};
+        ControlSpec c;
+        c.bounds = {152, 16, 61, 24};
+        c.font = {"MS Sans Serif", 15};
+        f.controls = {c};
+
+        const FormLayout small = ScaleLayout(f, 16);
+        QCOMPARE(small.clientSize.width, 210);
+        QCOMPARE(small.clientSize.height, 231);
+        QCOMPARE(small.controls[0].font.pixelSize, 12);
+        QCOMPARE(small.controls[0].bounds.left, 122);
+        QCOMPARE(small.controls[0].bounds.width, 48);
+
+        const FormLayout same = ScaleLayout(f, 20);
+        QCOMPARE(same.clientSize.width, 263);
+        QCOMPARE(same.controls[0].font.pixelSize, 15);
+        QCOMPARE(same.controls[0].bounds.width, 61);
+    }
+
+    void applicationTitle_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("upper case") << "FUEL.EXE"
+                                    << "Fuel";
+        QTest::newRow("directory") << "/x/MyConv.Exe"
+                                   << "Myconv";
+        // The first character keeps its case, whatever it is.
+        QTest::newRow("plain") << "vantorel"
+                               << "vantorel";
+        QTest::newRow("installed") << "/usr/bin/Vantorel"
+                                   << "Vantorel";
+        QTest::newRow("first dot") << "/tmp/ARCHIVE.tar.gz"
+                                   << "Archive";
+        QTest::newRow("dot in directory") << "/opt/v1.2/RUN"
+                                          << "Run";
+        QTest::newRow("first keeps case") << "mPG"
+                                          << "mpg";
+        QTest::newRow("accented") << QString::fromUtf8("/x/ÉCOLE.bin")
+                                  << QString::fromUtf8("École");
+        QTest::newRow("hidden file") << "/x/.hidden"
+                                     << "";
+        QTest::newRow("long") << QString(300, QLatin1Char('A'))
+                              << "A" + QString(254, QLatin1Char('a'));
+    }
+    void applicationTitle() {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QCOMPARE(ApplicationTitleFromPath(path), title);
+    }
+
+    void uncaughtErrorText_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("letter") << "'x' is not a valid floating point value"
+                                << "'x' is not a valid floating point value.";
+        QTest::newRow("has full stop") << "Done."
+                                       << "Done.";
+        QTest::newRow("quote sorts before") << "'x'"
+                                            << "'x'";
+        QTest::newRow("bang sorts before") << "Oops !"
+                                           << "Oops !";
+        QTest::newRow("hyphen sorts before") << "a-"
+                                             << "a-";
+        QTest::newRow("slash sorts after") << "a/"
+                                           << "a/.";
+        QTest::newRow("digit") << "overflow 5"
+                               << "overflow 5.";
+        QTest::newRow("pound sign") << QString::fromUtf8("cost £") << QString::fromUtf8("cost £.");
+    }
+    void uncaughtErrorText() {
+        QFETCH(QString, message);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(UncaughtErrorText(message.toStdString())), text);
+    }
+
+    void fallbackFonts() {
+        for (const char* design : {"MS Sans Serif", "System"}) {
+            const QFont font = MakeFont({design, 15});
+            const QFontInfo info(font);
+            QVERIFY2(info.family() == "Liberation Sans" || info.family() == "DejaVu Sans",
+                     qPrintable(info.family()));
+            QCOMPARE(info.pixelSize(), 15);
+        }
+        QCOMPARE(FontFamilies("System").first(), QStringLiteral("System"));
+        QVERIFY(FontFamilies("System").contains("sans-serif"));
+    }
+
+    // --- building ------------------------------------------------------------
+
+    void badBindingsAreRefused() {
+        FormLayout unknown = ProbeLayout();
+        unknown.controls[2].events = {{ControlEvent::Change, "Unknown"}};
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, BrokenForm{unknown});
+
+        FormLayout noChangeOnButton = ProbeLayout();
+        noChangeOnButton.controls[4].events = {{ControlEvent::Change, "Known"}};
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, BrokenForm{noChangeOnButton});
+
+        FormLayout badCaption = ProbeLayout();
+        badCaption.controls[0].describes = "Nowhere";
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, BrokenForm{badCaption});
+
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, probe->Control<TEdit>("Default"));
+    }
+
+    void builtControls() {
+        QCOMPARE(probe->windowTitle(), QStringLiteral("Probe"));
+        QCOMPARE(probe->size(), QSize(220, 130));
+        QCOMPARE(probe->minimumSize(), probe->maximumSize()); // not resizable
+        QCOMPARE(probe->first->text(), QStringLiteral("alpha"));
+        QCOMPARE(probe->first->maxLength(), std::numeric_limits<int>::max());
+        // An edit keeps the height its font gives it.
+        QCOMPARE(probe->first->height(), probe->first->sizeHint().height());
+        QCOMPARE(probe->first->accessibleName(), QStringLiteral("Name:"));
+        QVERIFY(probe->second->accessibleName().isEmpty());
+        QCOMPARE(probe->DefaultButton(), probe->go);
+        // A missing picture leaves the image empty.
+        QVERIFY(!probe->Control<TImage>("Picture")->HasPicture());
+        // Auto-size: the label took its text's size, keeping its top left.
+        auto* label = probe->Control<TLabel>("Caption");
+        QCOMPARE(label->pos(), QPoint(10, 80));
+        QCOMPARE(label->size(), label->sizeHint());
+        label->SetCaption("A much longer caption");
+        QCOMPARE(label->pos(), QPoint(10, 80));
+        QCOMPARE(label->size(), label->sizeHint());
+        QVERIFY(label->width() > 50);
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::black));
+        QVERIFY(probe->log.empty()); // building fires nothing
+    }
+
+    void centredOnFirstShow() {
+        ShowProbe();
+        const QRect area = probe->screen()->availableGeometry();
+        QVERIFY(qAbs(probe->geometry().center().x() - area.center().x()) <= 1);
+        QVERIFY(qAbs(probe->geometry().center().y() - area.center().y()) <= 1);
+    }
+
+    // --- edit box events -----------------------------------------------------
+
+    void firstActivationSelectsAndEnters() {
+        ShowProbe();
+        QCOMPARE(probe->log, Log{"First.enter(alpha)"});
+        QCOMPARE(QApplication::focusWidget(), probe->first);
+        QVERIFY(probe->FirstActivationDone());
+    }
+
+    void tabExitsBeforeEnteringAndSelectsAll() {
+        ShowProbe();
+        probe->log.clear();
+        QTest::keyClick(probe->first, Qt::Key_Tab);
+        QCOMPARE(probe->log, (Log{"First.exit", "Second.enter(beta)"}));
+        QTest::keyClick(probe->second, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(probe->log,
+                 (Log{"First.exit", "Second.enter(beta)", "Second.exit", "First.enter(alpha)"}));
+    }
+
+    void mouseClickPlacesCaret() {
+        ShowProbe();
+        probe->log.clear();
+        QTest::mouseClick(probe->second, Qt::LeftButton, {}, QPoint(20, 10));
+        QCOMPARE(probe->log, (Log{"First.exit", "Second.enter()", "Second.click"}));
+        QVERIFY(probe->second->selectedText().isEmpty());
+        // A click in the box that already has the focus is only a click.
+        probe->log.clear();
+        QTest::mouseClick(probe->second, Qt::LeftButton, {}, QPoint(5, 10));
+        QCOMPARE(probe->log, Log{"Second.click"});
+        // A right-button click is no click.
+        probe->log.clear();
+        QTest::mouseClick(probe->second, Qt::RightButton, {}, QPoint(5, 10));
+        if (QWidget* menu = QApplication::activePopupWidget())
+            menu->close();
+        QCOMPARE(probe->log, Log{});
+    }
+
+    void changeFiresForTypingAndProgramWrites() {
+        ShowProbe();
+        probe->log.clear();
+        probe->first->SetText("alpha"); // same text: nothing
+        QCOMPARE(probe->log, Log{});
+        bool changedBeforeReturn = false;
+        probe->first->SetText("gamma");
+        changedBeforeReturn = probe->log == Log{"First.change"};
+        QVERIFY(changedBeforeReturn);
+        QCOMPARE(probe->first->Text(), std::string("gamma"));
+        probe->log.clear();
+        QTest::keyClick(probe->first, Qt::Key_X);
+        QCOMPARE(probe->log, Log{"First.change"});
+        // UTF-8 both ways.
+        probe->first->SetText("\xC2\xA3 5");
+        QCOMPARE(probe->first->text(), QString::fromUtf8("£ 5"));
+        QCOMPARE(probe->first->Text(), std::string("\xC2\xA3 5"));
+    }
+
+    void longTextIsNotCut() {
+        const std::string longText(40000, '7');
+        probe->first->SetText(longText);
+        QCOMPARE(probe->first->Text().size(), longText.size());
+    }
+
+    void switchingWindowsFiresNeitherEnterNorExit() {
+        ShowProbe();
+        QTest::keyClick(probe->first, Qt::Key_Tab);
+        probe->log.clear();
+        QWidget elsewhere;
+        elsewhere.setWindowTitle("Elsewhere");
+        elsewhere.resize(100, 100);
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        probe->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(probe));
+        QCOMPARE(probe->log, Log{});
+        QCOMPARE(QApplication::focusWidget(), probe->second);
+    }
+
+    // --- Enter and the default button ----------------------------------------
+
+    void enterKey_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<Log>("expected");
+        const int none = Qt::NoModifier;
+        QTest::newRow("Return in a box")
+            << "First" << int(Qt::Key_Return) << none << Log{"Default.click"};
+        QTest::newRow("keypad Enter in a box")
+            << "First" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << Log{"Default.click"};
+        QTest::newRow("Shift+Return")
+            << "First" << int(Qt::Key_Return) << int(Qt::ShiftModifier) << Log{};
+        QTest::newRow("Ctrl+Return")
+            << "First" << int(Qt::Key_Return) << int(Qt::ControlModifier) << Log{};
+        QTest::newRow("Alt+Return")
+            << "First" << int(Qt::Key_Return) << int(Qt::AltModifier) << Log{};
+        QTest::newRow("Shift+keypad Enter") << "First" << int(Qt::Key_Enter)
+                                            << int(Qt::ShiftModifier | Qt::KeypadModifier) << Log{};
+        QTest::newRow("Return on another button")
+            << "Other" << int(Qt::Key_Return) << none << Log{"Other.click"};
+        QTest::newRow("Return on the default button")
+            << "Default" << int(Qt::Key_Return) << none << Log{"Default.click"};
+        QTest::newRow("Shift+Return on the default button")
+            << "Default" << int(Qt::Key_Return) << int(Qt::ShiftModifier) << Log{};
+        QTest::newRow("Space on another button")
+            << "Other" << int(Qt::Key_Space) << none << Log{"Other.click"};
+        QTest::newRow("Escape") << "First" << int(Qt::Key_Escape) << none << Log{};
+        QTest::newRow("Escape on a button") << "Other" << int(Qt::Key_Escape) << none << Log{};
+    }
+    void enterKey() {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(Log, expected);
+        ShowProbe();
+        auto* target = probe->findChild<QWidget*>(focus);
+        QVERIFY(target);
+        target->setFocus(Qt::TabFocusReason);
+        probe->log.clear();
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(probe->log, expected);
+        QCOMPARE(QApplication::focusWidget(), target); // Enter never moves the focus
+        QVERIFY(probe->isVisible());
+    }
+
+    void labelClick() {
+        ShowProbe();
+        probe->log.clear();
+        QTest::mouseClick(probe->Control<TLabel>("Caption"), Qt::LeftButton);
+        QCOMPARE(probe->log, Log{"Caption.click"});
+    }
+
+    // --- errors and boxes ----------------------------------------------------
+
+    void uncaughtErrorIsShownAndTheWindowCarriesOn() {
+        ShowProbe();
+        QTest::keyClick(probe->first, Qt::Key_Tab); // focus in Second, all selected
+        probe->log.clear();
+        probe->throwOnDefault = true;
+        bool disabledWhileShown = false;
+        boxes.onShow = [&](const MessageBoxRequest&) { disabledWhileShown = !probe->isEnabled(); };
+
+        QTest::keyClick(probe->second, Qt::Key_Return);
+
+        QCOMPARE(boxes.shown.size(), std::size_t(1));
+        QCOMPARE(boxes.shown[0].title, std::string("Probe"));
+        QCOMPARE(boxes.shown[0].text, std::string("broken value."));
+        QVERIFY(boxes.shown[0].icon == MessageIcon::Critical);
+        QVERIFY(disabledWhileShown);
+        // Only the click: disabling and restoring moved the focus silently.
+        QCOMPARE(probe->log, Log{"Default.click"});
+        QVERIFY(probe->isEnabled());
+        QVERIFY(QTest::qWaitForWindowActive(probe));
+        QCOMPARE(QApplication::focusWidget(), probe->second);
+        QCOMPARE(probe->second->selectedText(), QStringLiteral("beta"));
+        // The window takes input again.
+        probe->throwOnDefault = false;
+        QTest::keyClick(probe->second, Qt::Key_Z);
+        QCOMPARE(probe->second->text(), QStringLiteral("z"));
+        QTest::keyClick(probe->second, Qt::Key_Return);
+        QCOMPARE(probe->log.back(), std::string("Default.click"));
+        QCOMPARE(boxes.shown.size(), std::size_t(1));
+    }
+
+    void uncaughtErrorRealBox_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+    void uncaughtErrorRealBox() {
+        QFETCH(int, key);
+        app->SetMessageBoxes(nullptr);
+        ShowProbe();
+        probe->throwOnDefault = true;
+        ModalSeen seen;
+        AnswerNextModal(seen, Qt::Key(key), probe);
+        QTest::keyClick(probe->first, Qt::Key_Return);
+        QVERIFY(seen.seen);
+        QVERIFY(seen.closedByKey);
+        QCOMPARE(seen.title, QStringLiteral("Probe"));
+        QCOMPARE(seen.text, QStringLiteral("broken value."));
+        QCOMPARE(seen.icon, QMessageBox::Critical);
+        QCOMPARE(seen.buttons, 1);
+        QVERIFY(!seen.mainWindowEnabled);
+        QVERIFY(probe->isEnabled());
+        QVERIFY(QTest::qWaitForWindowActive(probe));
+        QCOMPARE(QApplication::focusWidget(), probe->first);
+    }
+
+    void messageDialogRealBox_data() { uncaughtErrorRealBox_data(); }
+    void messageDialogRealBox() {
+        QFETCH(int, key);
+        app->SetMessageBoxes(nullptr);
+        ShowProbe();
+        ModalSeen seen;
+        AnswerNextModal(seen, Qt::Key(key));
+        MessageDialog("Error", "Invalid or missing number !");
+        QVERIFY(seen.seen);
+        QVERIFY(seen.closedByKey);
+        QCOMPARE(seen.title, QStringLiteral("Error"));
+        QCOMPARE(seen.text, QStringLiteral("Invalid or missing number !"));
+        QCOMPARE(seen.icon, QMessageBox::Critical);
+        QCOMPARE(seen.buttons, 1);
+    }
+
+    void safetyNetCatchesWhatEscapesAnEvent() {
+        struct Throwing : QObject {
+            bool event(QEvent* e) override {
+                if (e->type() == QEvent::User)
+                    throw std::runtime_error("from deep inside");
+                return QObject::event(e);
+            }
+        } object;
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(&object, &event);
+        QCOMPARE(boxes.shown.size(), std::size_t(1));
+        QCOMPARE(boxes.shown[0].text, std::string("from deep inside."));
+
+        QCoreApplication::postEvent(&object, new QEvent(QEvent::User));
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.shown.size(), std::size_t(2));
+    }
+
+    void disablingKeepsTheFocusedControl() {
+        ShowProbe();
+        QTest::keyClick(probe->first, Qt::Key_Tab);
+        probe->second->setSelection(1, 2);
+        probe->log.clear();
+        probe->SetEnabled(false);
+        QVERIFY(!probe->isEnabled());
+        QTest::keyClick(probe, Qt::Key_Return); // a disabled window takes no keys
+        probe->SetEnabled(true);
+        QCOMPARE(probe->log, Log{});
+        QCOMPARE(QApplication::focusWidget(), probe->second);
+        QCOMPARE(probe->second->selectionStart(), 1);
+        QCOMPARE(probe->second->selectedText(), QStringLiteral("et"));
+    }
+
+    void settingsChangeNotice() {
+        int calls = 0;
+        app->SetSettingsChangeHandler([&] { ++calls; });
+        QCoreApplication::postEvent(qApp, new QEvent(QEvent::LocaleChange));
+        QCoreApplication::processEvents();
+        QCOMPARE(calls, 1);
+        // An error in the handler goes to the box, not out of the loop.
+        app->SetSettingsChangeHandler([] { throw std::runtime_error("bad locale"); });
+        QCoreApplication::postEvent(qApp, new QEvent(QEvent::LocaleChange));
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.shown.size(), std::size_t(1));
+        QCOMPARE(boxes.shown[0].text, std::string("bad locale."));
+    }
+};
+
+VANTOREL_QTEST_MAIN(TestPlatform)
+#include "tst_platform.moc"
