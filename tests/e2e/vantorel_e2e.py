@@ -155,10 +155,6 @@ class Session:
     def start_app(self):
         env = dict(self.env)
         env.update({"QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
-        # Under AddressSanitizer, LeakSanitizer reports allocations that
-        # fontconfig and Qt's plugins keep until exit; they are not ours.
-        env["ASAN_OPTIONS"] = ":".join(
-            filter(None, [env.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
         exe = self.args.app
         if self.args.exe_name:
             # The application title comes from the executable's own file name
