@@ -73,6 +73,13 @@ void ShowMainWindow(platform::TForm& mainForm, platform::ShowRequest request) {
     mainForm.show();
 }
 
+void CreateWindows(platform::TApplication& application) {
+    application.SetSettingsChangeHandler([] { vantorel::LoadNumberSettings(); });
+    // The main window first, then the About window, hidden.
+    application.CreateForm(Converter);
+    application.CreateForm(Form2);
+}
+
 int RunProgram(int& argc, char** argv) {
     bool platformArgument = false;
     for (int i = 1; i < argc; ++i) {
@@ -93,11 +100,7 @@ int RunProgram(int& argc, char** argv) {
 
     // The application object: title and icon.
     platform::TApplication application(QStringLiteral(":/vantorel/MAINICON.png"));
-    application.SetSettingsChangeHandler([] { vantorel::LoadNumberSettings(); });
-
-    // 2. and 3. The main window first, then the About window, hidden.
-    application.CreateForm(Converter);
-    application.CreateForm(Form2);
+    CreateWindows(application);
 
     // 4. Run.
     ShowMainWindow(*Converter, platform::LauncherShowRequest());

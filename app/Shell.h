@@ -30,6 +30,11 @@ const char* NoDisplayMessage();
 // minimised task-bar entry until the user restores it, or else normally.
 void ShowMainWindow(platform::TForm& mainForm, platform::ShowRequest request);
 
+// Start-up after the application object exists: the settings-change notice
+// re-reads the number settings, then the main window is created, then the
+// About window (hidden).
+void CreateWindows(platform::TApplication& application);
+
 // The whole program: start-up, the message loop, shutdown. Returns the exit
 // code.
 int RunProgram(int& argc, char** argv);

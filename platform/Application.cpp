@@ -84,8 +84,13 @@ void QtMessageBoxes::Show(const MessageBoxRequest& request) {
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
-    // Without an owner window QDialog centres the box on the screen.
+    // Without an owner window QDialog centres the box on the screen. When
+    // it closes, the window that was active gets the activation back, as
+    // the user would expect of a box that belongs to it.
+    QPointer<QWidget> active = QApplication::activeWindow();
     box.exec();
+    if (active && active->isVisible() && active->isEnabled())
+        active->activateWindow();
 }
 
 void MessageDialog(const std::string& title, const std::string& text) {

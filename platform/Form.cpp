@@ -6,7 +6,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QScreen>
 #include <algorithm>
@@ -87,8 +87,8 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
         const double ppi = s ? s->logicalDotsPerInch() : layout.designPpi;
         FontSpec scaledFont = layout.font;
         scaledFont.pixelSize = ScaledFontSize(layout.font.pixelSize, ppi, layout.designPpi);
-        const int scaledHeight = QFontMetrics(MakeFont(scaledFont)).height();
-        const int designHeight = QFontMetrics(MakeFont(layout.font)).height();
+        const double scaledHeight = QFontMetricsF(MakeFont(scaledFont)).height();
+        const double designHeight = QFontMetricsF(MakeFont(layout.font)).height();
         lineHeight_ = EffectiveLineHeight(scaledHeight, designHeight, layout.designLineHeight);
         built_ = ScaleLayout(layout, lineHeight_);
     }

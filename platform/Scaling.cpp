@@ -19,10 +19,12 @@ int ScaledFontSize(int designSize, double ppi, int designPpi) {
     return static_cast<int>(std::lround(designSize * ppi / designPpi));
 }
 
-int EffectiveLineHeight(int scaledLineHeight, int designSizeLineHeight, int designLineHeight) {
-    if (designSizeLineHeight <= 0)
+int EffectiveLineHeight(double scaledLineHeight, double designSizeLineHeight,
+                        int designLineHeight) {
+    if (!(designSizeLineHeight > 0) || !(scaledLineHeight > 0))
         return designLineHeight;
-    return MulDivRound(scaledLineHeight, designLineHeight, designSizeLineHeight);
+    return static_cast<int>(
+        std::lround(scaledLineHeight * designLineHeight / designSizeLineHeight));
 }
 
 Rect ScaleRect(const Rect& r, int h, int designLineHeight) {

@@ -32,8 +32,10 @@ int MulDivRound(int value, int numerator, int denominator);
 int ScaledFontSize(int designSize, double ppi, int designPpi);
 
 // Step 2: h from the two measured line heights of the same font family, at
-// the scaled size and at the design size.
-int EffectiveLineHeight(int scaledLineHeight, int designSizeLineHeight, int designLineHeight);
+// the scaled size and at the design size, rounded to whole pixels. The
+// heights are measured unrounded (QFontMetricsF): whole-pixel heights of
+// small fonts are too coarse for a ratio.
+int EffectiveLineHeight(double scaledLineHeight, double designSizeLineHeight, int designLineHeight);
 
 // Step 3: a control's bounds for line height h.
 Rect ScaleRect(const Rect& r, int h, int designLineHeight);

@@ -199,21 +199,23 @@ private slots:
     void fontSizeAndLineHeight_data() {
         QTest::addColumn<double>("ppi");
         QTest::addColumn<int>("fontSize");
-        QTest::addColumn<int>("scaledLine");
-        QTest::addColumn<int>("designLine");
+        QTest::addColumn<double>("scaledLine");
+        QTest::addColumn<double>("designLine");
         QTest::addColumn<int>("h");
-        // Window font 16 px at 120 ppi; the line heights are what a font of
-        // the fallback family measures at the scaled and at the design size.
-        QTest::newRow("96 ppi") << 96.0 << 13 << 15 << 19 << 16;
-        QTest::newRow("120 ppi") << 120.0 << 16 << 19 << 19 << 20;
-        QTest::newRow("144 ppi") << 144.0 << 19 << 22 << 19 << 23;
-        QTest::newRow("192 ppi") << 192.0 << 26 << 30 << 19 << 32;
+        // Window font 16 px at 120 ppi; the line heights are what Liberation
+        // Sans measures (unrounded) at the scaled and at the design size.
+        QTest::newRow("96 ppi") << 96.0 << 13 << 14.5156 << 17.875 << 16;
+        QTest::newRow("120 ppi") << 120.0 << 16 << 17.875 << 17.875 << 20;
+        QTest::newRow("144 ppi") << 144.0 << 19 << 21.2266 << 17.875 << 24;
+        QTest::newRow("192 ppi") << 192.0 << 26 << 29.0469 << 17.875 << 33;
+        QTest::newRow("whole pixels would say 18") << 96.0 << 13 << 16.0 << 18.0 << 18;
+        QTest::newRow("nothing measured") << 120.0 << 16 << 0.0 << 0.0 << 20;
     }
     void fontSizeAndLineHeight() {
         QFETCH(double, ppi);
         QFETCH(int, fontSize);
-        QFETCH(int, scaledLine);
-        QFETCH(int, designLine);
+        QFETCH(double, scaledLine);
+        QFETCH(double, designLine);
         QFETCH(int, h);
         QCOMPARE(ScaledFontSize(16, ppi, 120), fontSize);
         QCOMPARE(EffectiveLineHeight(scaledLine, designLine, 20), h);

@@ -1,0 +1,532 @@
+// The converter window and the About window, driven with real key and mouse
+// events on Qt's offscreen platform. The arithmetic has its own tests in the
+// core; these check the wiring: direction, Enter, texts written back, the
+// boxes shown for bad input, and the hand-over between the two windows.
+
+#include "QtTestSupport.h"
+#include "core/NumberText.h"
+#include "forms/Convunit.h"
+#include "forms/Unit2.h"
+#include "platform/Application.h"
+#include "platform/Fonts.h"
+#include "platform/Scaling.h"
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPixmap>
+
+using platform::TApplication;
+using testing_support::AnswerNextModal;
+using testing_support::ModalSeen;
+using testing_support::RecordingBoxes;
+
+namespace {
+std::string separator = ".";
+
+QString Q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+} // namespace
+
+class TestWindows : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TApplication> app;
+    RecordingBoxes boxes;
+
+    // Start-up as the program does it, with the executable called MyConv.Exe.
+    void Start() {
+        vantorel::SetDecimalSeparatorSource([] { return separator; });
+        vantorel::LoadNumberSettings();
+        app = std::make_unique<TApplication>(QString(), QStringLiteral("/x/MyConv.Exe"));
+        boxes = RecordingBoxes();
+        app->SetMessageBoxes(&boxes);
+        app->CreateForm(Converter);
+        app->CreateForm(Form2);
+        Converter->show();
+        QVERIFY(QTest::qWaitForWindowActive(Converter));
+    }
+
+    static void Type(QWidget* box, const QString& text) { QTest::keyClicks(box, text); }
+
+    static void ConvertByEnter(QWidget* where) { QTest::keyClick(where, Qt::Key_Return); }
+
+    // Types `text` into the box that has the focus, replacing what is selected.
+    void TypeIntoMPG(const QString& text) {
+        QCOMPARE(QApplication::focusWidget(), Converter->MPGBox);
+        Type(Converter->MPGBox, text);
+    }
+
+    // Clears a box and types into it by keyboard.
+    static void Retype(platform::TEdit* box, const QString& text) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        Type(box, text);
+    }
+
+    void OpenAbout() {
+        QTest::mouseClick(Converter->Button3, Qt::LeftButton);
+        QVERIFY(Form2->isVisible());
+        QVERIFY(!Converter->isEnabled());
+        QVERIFY(QTest::qWaitForWindowActive(Form2));
+    }
+
+private slots:
+    void init() {
+        separator = ".";
+        FromMPG = false;
+    }
+    void cleanup() {
+        app.reset();
+        QVERIFY(Converter == nullptr && Form2 == nullptr);
+        vantorel::SetDecimalSeparatorSource(nullptr);
+        vantorel::LoadNumberSettings();
+    }
+
+    // --- the converter window ------------------------------------------------
+
+    void startsWithItsDefaults() {
+        QVERIFY(!FromMPG);
+        Start();
+        QVERIFY(FromMPG); // the first activation entered MPGBox
+        QCOMPARE(QApplication::focusWidget(), Converter->MPGBox);
+        QCOMPARE(Converter->windowTitle(), QStringLiteral("Vantorel"));
+        QCOMPARE(Converter->MPGBox->text(), QString());
+        QCOMPARE(Converter->Decibelbox->text(), QString());
+        QCOMPARE(Converter->pplitre->text(), QStringLiteral("69.9"));
+        QCOMPARE(Converter->distance->text(), QStringLiteral("100"));
+        QCOMPARE(Converter->Price->text(), QStringLiteral("0"));
+        QCOMPARE(Converter->Label1->text(), QStringLiteral("Miles per gallon :"));
+        QCOMPARE(Converter->Label4->text(), QStringLiteral("a journey of "));
+        QCOMPARE(Converter->Button1->text(), QStringLiteral("Convert"));
+        QCOMPARE(Converter->Button3->text(), QStringLiteral("About"));
+        QCOMPARE(Converter->DefaultButton(), Converter->Button1);
+        QVERIFY(!Form2->isVisible());
+        QCOMPARE(app->MainForm(), Converter);
+        // Screen readers: boxes are named by their labels, the cost is not.
+        QCOMPARE(Converter->MPGBox->accessibleName(), QStringLiteral("Miles per gallon :"));
+        QCOMPARE(Converter->distance->accessibleName(), QStringLiteral("a journey of "));
+        QVERIFY(Converter->Price->accessibleName().isEmpty());
+        // Fixed single border with minimise and maximise.
+        const Qt::WindowFlags flags = Converter->windowFlags();
+        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+        QVERIFY(flags & Qt::WindowMaximizeButtonHint);
+        QVERIFY(flags & Qt::WindowSystemMenuHint);
+        QCOMPARE(Converter->minimumSize(), Converter->maximumSize());
+    }
+
+    void layoutIsScaledForTheScreen() {
+        Start();
+        // Offscreen reports 96 logical dots per inch: the design's 120 ppi
+        // layout is scaled by 0.8.
+        QCOMPARE(Converter->screen()->logicalDotsPerInch(), 96.0);
+        const int h = Converter->LineHeight();
+        QCOMPARE(h, 16);
+        QCOMPARE(Converter->size(), QSize(210, 231));
+        for (const platform::ControlSpec& spec : ConverterLayout().controls) {
+            auto* w = Converter->findChild<QWidget*>(QString::fromStdString(spec.name));
+            QVERIFY2(w, spec.name.c_str());
+            const platform::Rect r = platform::ScaleRect(spec.bounds, h, 20);
+            QCOMPARE(w->pos(), QPoint(r.left, r.top));
+            QCOMPARE(w->font().pixelSize(), 12);
+            if (spec.kind == platform::ControlKind::Edit) {
+                QCOMPARE(w->width(), r.width);
+                QCOMPARE(w->height(), w->sizeHint().height());
+            } else if (spec.kind == platform::ControlKind::Button) {
+                QCOMPARE(w->size(), QSize(r.width, r.height));
+            } else {
+                QCOMPARE(w->size(), w->sizeHint()); // labels size to their text
+            }
+        }
+    }
+
+    void tabOrder() {
+        Start();
+        const QList<QWidget*> expected{Converter->Decibelbox, Converter->pplitre,
+                                       Converter->distance,   Converter->Button1,
+                                       Converter->Button3,    Converter->MPGBox};
+        for (QWidget* next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+    }
+
+    void enterConvertsBothWaysAndSettles() {
+        Start();
+        TypeIntoMPG("30");
+        QVERIFY(FromMPG);
+        ConvertByEnter(Converter->MPGBox);
+        QCOMPARE(Converter->Decibelbox->text(), QStringLiteral("  9.42"));
+        QCOMPARE(Converter->Price->text(), Q("£ 10.54"));
+        QVERIFY(!FromMPG); // writing Decibelbox fired its change event
+        QCOMPARE(QApplication::focusWidget(), Converter->MPGBox);
+        QVERIFY(boxes.shown.empty());
+
+        ConvertByEnter(Converter->MPGBox); // back from Decibelbox
+        QCOMPARE(Converter->MPGBox->text(), QStringLiteral(" 29.99"));
+        QCOMPARE(Converter->Price->text(), Q("£ 10.54"));
+        QVERIFY(FromMPG);
+
+        ConvertByEnter(Converter->MPGBox); // same text again: nothing flips
+        QCOMPARE(Converter->Decibelbox->text(), QStringLiteral("  9.42"));
+        QVERIFY(FromMPG);
+        ConvertByEnter(Converter->MPGBox);
+        QCOMPARE(Converter->MPGBox->text(), QStringLiteral(" 29.99"));
+        QCOMPARE(Converter->Decibelbox->text(), QStringLiteral("  9.42"));
+        // The cost label grew to the right with its caption.
+        QCOMPARE(Converter->Price->size(), Converter->Price->sizeHint());
+        QVERIFY(Converter->Price->width() > Converter->Label7->width());
+    }
+
+    void clickingConvertLeavesTheBoxFirst() {
+        Start();
+        TypeIntoMPG("30");
+        ConvertByEnter(Converter->MPGBox);
+        QVERIFY(!FromMPG);
+        QTest::mouseClick(Converter->Button1, Qt::LeftButton);
+        // Leaving MPGBox set the direction back: converted from MPGBox again.
+        QVERIFY(FromMPG);
+        QCOMPARE(Converter->MPGBox->text(), QStringLiteral("30"));
+        QCOMPARE(Converter->Decibelbox->text(), QStringLiteral("  9.42"));
+        QCOMPARE(QApplication::focusWidget(), Converter->Button1);
+    }
+
+    void tabbingOnFromDecibelboxConvertsFromIt() {
+        Start();
+        QTest::keyClick(Converter->MPGBox, Qt::Key_Tab);
+        Type(Converter->Decibelbox, "8");
+        QTest::keyClick(Converter->Decibelbox, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Converter->pplitre);
+        QCOMPARE(Converter->pplitre->selectedText(), QStringLiteral("69.9"));
+        QVERIFY(!FromMPG);
+        ConvertByEnter(Converter->pplitre);
+        QCOMPARE(Converter->MPGBox->text(), QStringLiteral(" 35.31"));
+        QCOMPARE(Converter->Price->text(), Q("£  8.95"));
+        QCOMPARE(Converter->Decibelbox->text(), QStringLiteral("8")); // the user's text stays
+    }
+
+    void modifiedEnterConvertsNothing_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("converts");
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
+        QTest::newRow("Shift") << int(Qt::Key_Return) << int(Qt::ShiftModifier) << false;
+        QTest::newRow("Ctrl") << int(Qt::Key_Return) << int(Qt::ControlModifier) << false;
+        QTest::newRow("Alt") << int(Qt::Key_Return) << int(Qt::AltModifier) << false;
+        QTest::newRow("Shift keypad")
+            << int(Qt::Key_Enter) << int(Qt::ShiftModifier | Qt::KeypadModifier) << false;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << false;
+    }
+    void modifiedEnterConvertsNothing() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, converts);
+        Start();
+        TypeIntoMPG("30");
+        QTest::keyClick(Converter->MPGBox, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(Converter->Decibelbox->text(), converts ? QStringLiteral("  9.42") : QString());
+        QCOMPARE(Converter->Price->text(), converts ? Q("£ 10.54") : QStringLiteral("0"));
+        QVERIFY(boxes.shown.empty());
+        QVERIFY(Converter->isVisible());
+        QVERIFY(!Form2->isVisible());
+    }
+
+    void enterOnTheAboutButtonOpensAbout() {
+        Start();
+        TypeIntoMPG("30");
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Converter->Button3);
+        QTest::keyClick(Converter->Button3, Qt::Key_Return);
+        QVERIFY(Form2->isVisible());
+        QVERIFY(!Converter->isEnabled());
+        QCOMPARE(Converter->Decibelbox->text(), QString()); // no conversion
+    }
+
+    void invalidSourceShowsTheDialogOnly_data() {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("empty") << "";
+        QTest::newRow("zero") << "0";
+        QTest::newRow("negative") << "-5";
+        QTest::newRow("letters") << "abc";
+        QTest::newRow("trailing blank") << "30 ";
+        QTest::newRow("comma") << "1,5";
+    }
+    void invalidSourceShowsTheDialogOnly() {
+        QFETCH(QString, source);
+        Start();
+        TypeIntoMPG(source);
+        ConvertByEnter(Converter->MPGBox);
+        QCOMPARE(boxes.shown.size(), std::size_t(1));
+        QCOMPARE(boxes.shown[0].title, std::string("Error"));
+        QCOMPARE(boxes.shown[0].text, std::string("Invalid or missing number !"));
+        QVERIFY(boxes.shown[0].icon == platform::MessageIcon::Critical);
+        QCOMPARE(Converter->Decibelbox->text(), QString());
+        QCOMPARE(Converter->Price->text(), QStringLiteral("0"));
+        QVERIFY(FromMPG);
+    }
+
+    void leadingBlanksConvert() {
+        Start();
+        TypeIntoMPG("  30");
+        ConvertByEnter(Converter->MPGBox);
+        QCOMPARE(Converter->Decibelbox->text(), QStringLiteral("  9.42"));
+        QVERIFY(boxes.shown.empty());
+    }
+
+    void invalidSourceRealDialog_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter closes it") << int(Qt::Key_Return);
+        QTest::newRow("Escape closes it") << int(Qt::Key_Escape);
+    }
+    void invalidSourceRealDialog() {
+        QFETCH(int, key);
+        Start();
+        app->SetMessageBoxes(nullptr);
+        ModalSeen seen;
+        AnswerNextModal(seen, Qt::Key(key));
+        ConvertByEnter(Converter->MPGBox);
+        QVERIFY(seen.seen);
+        QVERIFY(seen.closedByKey);
+        QCOMPARE(seen.title, QStringLiteral("Error"));
+        QCOMPARE(seen.text, QStringLiteral("Invalid or missing number !"));
+        QCOMPARE(seen.icon, QMessageBox::Critical);
+        QCOMPARE(seen.buttons, 1);
+        QVERIFY(QTest::qWaitForWindowActive(Converter));
+        QCOMPARE(QApplication::focusWidget(), Converter->MPGBox);
+        QVERIFY(FromMPG);
+        // Still usable: type and convert.
+        TypeIntoMPG("40");
+        ConvertByEnter(Converter->MPGBox);
+        QCOMPARE(Converter->Decibelbox->text(), QStringLiteral("  7.06"));
+    }
+
+    void invalidDistanceGoesToTheErrorBox() {
+        Start();
+        Retype(Converter->distance, "x");
+        QTest::mouseClick(Converter->MPGBox, Qt::LeftButton);
+        Type(Converter->MPGBox, "30");
+        bool disabledWhileShown = false;
+        boxes.onShow = [&](const platform::MessageBoxRequest&) {
+            disabledWhileShown = !Converter->isEnabled();
+        };
+        ConvertByEnter(Converter->MPGBox);
+
+        QCOMPARE(boxes.shown.size(), std::size_t(1));
+        QCOMPARE(boxes.shown[0].title, std::string("Myconv"));
+        QCOMPARE(boxes.shown[0].text, std::string("'x' is not a valid floating point value."));
+        QVERIFY(disabledWhileShown);
+        // What was written before the error stays; the cost does not change.
+        QCOMPARE(Converter->Decibelbox->text(), QStringLiteral("  9.42"));
+        QCOMPARE(Converter->Price->text(), QStringLiteral("0"));
+        QVERIFY(!FromMPG); // flipped by the write, and not by the box
+        // The main window is back, active, with the focus where it was.
+        QVERIFY(Converter->isEnabled());
+        QVERIFY(QTest::qWaitForWindowActive(Converter));
+        QCOMPARE(QApplication::focusWidget(), Converter->MPGBox);
+        Type(Converter->MPGBox, "5");
+        QCOMPARE(Converter->MPGBox->text(), QStringLiteral("305"));
+        QVERIFY(FromMPG);
+    }
+
+    void invalidDistanceRealBox() {
+        Start();
+        app->SetMessageBoxes(nullptr);
+        Retype(Converter->distance, "x");
+        QTest::mouseClick(Converter->MPGBox, Qt::LeftButton);
+        Type(Converter->MPGBox, "30");
+        ModalSeen seen;
+        AnswerNextModal(seen, Qt::Key_Return, Converter);
+        ConvertByEnter(Converter->MPGBox);
+        QVERIFY(seen.seen);
+        QVERIFY(seen.closedByKey);
+        QCOMPARE(seen.title, QStringLiteral("Myconv"));
+        QCOMPARE(seen.text, QStringLiteral("'x' is not a valid floating point value."));
+        QCOMPARE(seen.icon, QMessageBox::Critical);
+        QCOMPARE(seen.buttons, 1);
+        QVERIFY(!seen.mainWindowEnabled);
+        QVERIFY(Converter->isEnabled());
+        QVERIFY(QTest::qWaitForWindowActive(Converter));
+        QCOMPARE(QApplication::focusWidget(), Converter->MPGBox);
+        Retype(Converter->distance, "100");
+        QTest::mouseClick(Converter->MPGBox, Qt::LeftButton);
+        ConvertByEnter(Converter->MPGBox);
+        QCOMPARE(Converter->Price->text(), Q("£ 10.54"));
+    }
+
+    void overflowingSourceChangesNothing() {
+        Start();
+        TypeIntoMPG("1E39");
+        ConvertByEnter(Converter->MPGBox);
+        QCOMPARE(boxes.shown.size(), std::size_t(1));
+        QCOMPARE(boxes.shown[0].title, std::string("Myconv"));
+        QCOMPARE(boxes.shown[0].text, std::string("Floating point overflow."));
+        QCOMPARE(Converter->Decibelbox->text(), QString());
+        QCOMPARE(Converter->Price->text(), QStringLiteral("0"));
+    }
+
+    void defaultPriceFollowsTheSeparator() {
+        separator = ",";
+        Start();
+        QCOMPARE(Converter->pplitre->text(), QStringLiteral("69,9"));
+        // The program accepts its own default price: from litres (the litres
+        // text is the user's own, read with the separator) it prices the trip.
+        QTest::keyClick(Converter->MPGBox, Qt::Key_Tab);
+        Type(Converter->Decibelbox, "8");
+        ConvertByEnter(Converter->Decibelbox);
+        QVERIFY(boxes.shown.empty());
+        QCOMPARE(Converter->MPGBox->text(), QStringLiteral(" 35.31"));
+        QCOMPARE(Converter->Price->text(), Q("£  8.95"));
+    }
+
+    // --- the About window ----------------------------------------------------
+
+    void aboutWindowSettings() {
+        Start();
+        QCOMPARE(Form2->windowTitle(), QStringLiteral("About"));
+        QCOMPARE(Form2->size(), QSize(225, 328)); // never rescaled
+        QCOMPARE(Form2->minimumSize(), Form2->maximumSize());
+        QCOMPARE(Form2->windowType(), Qt::Tool);
+        QVERIFY(!(Form2->windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(Form2->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(Form2->windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(!Form2->testAttribute(Qt::WA_QuitOnClose));
+        QCOMPARE(Form2->Button1->geometry(), QRect(72, 292, 89, 25));
+        QCOMPARE(Form2->Label2->geometry(), QRect(16, 140, 195, 112));
+        QCOMPARE(Form2->Label1->geometry(), QRect(96, 260, 120, 16));
+        QCOMPARE(Form2->Image1->geometry(), QRect(16, 8, 201, 129));
+        QCOMPARE(Form2->Button1->text(), QStringLiteral("OK"));
+        QCOMPARE(Form2->Button1->font().pixelSize(), 11);
+        QVERIFY(Form2->Label2->wordWrap());
+        QVERIFY(!Form2->Label2->autoFillBackground()); // transparent
+        QCOMPARE(Form2->Label2->palette().color(QPalette::WindowText), QColor(Qt::black));
+        // Only OK takes the focus.
+        QCOMPARE(Form2->Button1->focusPolicy(), Qt::StrongFocus);
+        for (QWidget* w :
+             {static_cast<QWidget*>(Form2->Label1), static_cast<QWidget*>(Form2->Label2),
+              static_cast<QWidget*>(Form2->Image1)})
+            QCOMPARE(w->focusPolicy(), Qt::NoFocus);
+    }
+
+    void dedicationAndCreditFitTheirAreas() {
+        Start();
+        for (platform::TLabel* label : {Form2->Label2, Form2->Label1}) {
+            const QFont font = label->font();
+            const QString family = QFontInfo(font).family();
+            QVERIFY2(family == "Liberation Sans" || family == "DejaVu Sans", qPrintable(family));
+            QCOMPARE(QFontInfo(font).pixelSize(), 11);
+            const QFontMetrics metrics(font);
+            const int flags =
+                Qt::AlignLeft | Qt::AlignTop | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+            const QRect needed =
+                metrics.boundingRect(QRect(QPoint(0, 0), label->size()), flags, label->text());
+            QVERIFY2(needed.width() <= label->width() && needed.height() <= label->height(),
+                     qPrintable(QString("%1 needs %2x%3, has %4x%5")
+                                    .arg(label->objectName())
+                                    .arg(needed.width())
+                                    .arg(needed.height())
+                                    .arg(label->width())
+                                    .arg(label->height())));
+            QVERIFY(label->text().size() > 10);
+        }
+        // The same with DejaVu Sans, the wider fallback, in case a machine
+        // lacks Liberation Sans.
+        QFont dejavu(QStringLiteral("DejaVu Sans"));
+        dejavu.setPixelSize(11);
+        const QFontMetrics wide(dejavu);
+        QVERIFY(wide.boundingRect(QRect(0, 0, 195, 112), Qt::TextWordWrap, Form2->Label2->text())
+                    .height() <= 112);
+        QVERIFY(wide.horizontalAdvance(Form2->Label1->text()) <= 120);
+    }
+
+    void pictureIsDrawnUnscaledFromTheTopLeft() {
+        Start();
+        const QPixmap picture(QStringLiteral(":/vantorel/about.png"));
+        if (picture.isNull())
+            QSKIP("the About picture is not built into this test");
+        QCOMPARE(picture.size(), QSize(200, 139));
+        QVERIFY(Form2->Image1->HasPicture());
+        Form2->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form2));
+        const QImage shown = Form2->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), QSize(201, 129));
+        const QImage source = picture.toImage().convertToFormat(QImage::Format_RGB32);
+        for (const QPoint p :
+             {QPoint(0, 0), QPoint(199, 0), QPoint(0, 128), QPoint(199, 128), QPoint(100, 64)})
+            QCOMPARE(shown.pixel(p), source.pixel(p));
+        Form2->Button1Click();
+    }
+
+    void aboutDisablesTheMainWindow() {
+        Start();
+        TypeIntoMPG("30");
+        OpenAbout();
+        QCOMPARE(QApplication::focusWidget(), Form2->Button1);
+        // The main window takes neither clicks nor keys.
+        QTest::mouseClick(Converter->Button1, Qt::LeftButton);
+        QTest::mouseClick(Converter->Button3, Qt::LeftButton);
+        QTest::keyClicks(Converter->MPGBox, "5");
+        QTest::keyClick(Converter, Qt::Key_Return);
+        QCOMPARE(Converter->MPGBox->text(), QStringLiteral("30"));
+        QCOMPARE(Converter->Decibelbox->text(), QString());
+        QVERIFY(Form2->isVisible());
+        QVERIFY(boxes.shown.empty());
+        // Escape does nothing in About.
+        QTest::keyClick(Form2->Button1, Qt::Key_Escape);
+        QVERIFY(Form2->isVisible());
+        QVERIFY(!Converter->isEnabled());
+    }
+
+    void dismissingAboutReturnsToTheMainWindow_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("OK clicked") << "ok";
+        QTest::newRow("Enter on OK") << "enter";
+        QTest::newRow("Space on OK") << "space";
+        QTest::newRow("dedication clicked") << "dedication";
+        QTest::newRow("close button") << "close";
+    }
+    void dismissingAboutReturnsToTheMainWindow() {
+        QFETCH(QString, how);
+        Start();
+        TypeIntoMPG("30");
+        ConvertByEnter(Converter->MPGBox);
+        for (int round = 0; round < 2; ++round) { // any number of times
+            OpenAbout();
+            const bool direction = FromMPG;
+            const QString mpg = Converter->MPGBox->text();
+            const QString litres = Converter->Decibelbox->text();
+            const QString cost = Converter->Price->text();
+
+            if (how == "ok")
+                QTest::mouseClick(Form2->Button1, Qt::LeftButton);
+            else if (how == "enter")
+                QTest::keyClick(Form2->Button1, Qt::Key_Return);
+            else if (how == "space")
+                QTest::keyClick(Form2->Button1, Qt::Key_Space);
+            else if (how == "dedication")
+                QTest::mouseClick(Form2->Label2, Qt::LeftButton);
+            else
+                QVERIFY(!Form2->close()); // refused: the window only hides
+
+            QVERIFY(!Form2->isVisible());
+            QVERIFY(Converter->isEnabled());
+            QVERIFY(Converter->isVisible());
+            QVERIFY(QTest::qWaitForWindowActive(Converter));
+            QCOMPARE(QApplication::focusWidget(), Converter->Button3);
+            QCOMPARE(FromMPG, direction);
+            QCOMPARE(Converter->MPGBox->text(), mpg);
+            QCOMPARE(Converter->Decibelbox->text(), litres);
+            QCOMPARE(Converter->Price->text(), cost);
+        }
+        // And the main window works as before.
+        QTest::keyClick(Converter->Button3, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Converter->MPGBox);
+        QVERIFY(FromMPG);
+    }
+};
+
+VANTOREL_QTEST_MAIN(TestWindows)
+#include "tst_windows.moc"
