@@ -309,7 +309,6 @@ std::string FormatFixed(Extended value, int width, int decimals) {
     const auto whole = static_cast<std::uint64_t>(scaled);
     std::string digits = std::to_string(whole); // value = digits * 10^(e - 17)
 
-    std::string text;
     if (e > 35) {
         // d.dE+dddd with one decimal per character of width beyond 9.
         const int mantissaDecimals = std::clamp(width - 9, 1, 17);
@@ -318,7 +317,7 @@ std::string FormatFixed(Extended value, int width, int decimals) {
             digits.pop_back();
             ++exponent;
         }
-        text = negative ? "-" : " ";
+        std::string text(1, negative ? '-' : ' ');
         text += digits[0];
         text += '.';
         text.append(digits, 1);
@@ -352,9 +351,7 @@ std::string FormatFixed(Extended value, int width, int decimals) {
     const bool lengthened = RoundHalfUp(all, keep);
     const std::size_t integerDigits = integerPart.size() + (lengthened ? 1 : 0);
 
-    if (negative) {
-        text = "-";
-    }
+    std::string text(negative ? 1 : 0, '-');
     text.append(all, 0, integerDigits);
     if (decimals > 0) {
         text += '.';
