@@ -569,9 +569,15 @@ def scenario_main(d, shots):
     d.expect_focus("MPGBox")
     d.x.xdo("windowfocus", "--sync", d.main_wid)
 
-    # A first conversion from miles per gallon.
+    # A first conversion from miles per gallon. Enter with Shift held
+    # clicks nothing.
     d.x.type("30")
     d.expect_box("MPGBox", "30")
+    d.x.key("shift+Return")
+    time.sleep(0.5)
+    if d.box("Decibelbox") != "" or d.x.visible(".*") != [d.main_wid]:
+        raise Failure(f"Shift+Enter converted: Decibelbox {d.box('Decibelbox')!r}")
+    log("ok: Shift+Enter did nothing")
     d.x.key("Return")
     d.expect_box("Decibelbox", "  9.42")
     d.expect_price("£ 10.54")
@@ -579,8 +585,9 @@ def scenario_main(d, shots):
     d.check_size(d.main_wid, DESIGN_SIZE, "main window")
     d.x.screenshot(d.main_wid, os.path.join(shots, f"main-{d.s.args.dpi}dpi.png"))
 
-    # Writing "  9.42" changed the litres box, so Enter converts back.
-    d.x.key("Return")
+    # Writing "  9.42" changed the litres box, so Enter converts back; the
+    # keypad's Enter is an Enter too.
+    d.x.key("KP_Enter")
     d.expect_box("MPGBox", " 29.99")
     d.expect_price("£ 10.54")
     d.expect_box("Decibelbox", "  9.42")
@@ -622,6 +629,10 @@ def scenario_main(d, shots):
     d.select_all_and_type("MPGBox", "40")
     d.click(d.boxes["distance"])
     d.expect_focus("distance")
+    # A click places the caret and selects nothing: the typed digit is added.
+    d.x.type("5")
+    d.expect("distance after a click and a key", lambda: sorted(d.box("distance")),
+             sorted("1005"))
     d.select_all_and_type("distance", "x")
     d.x.key("Return")
     wid = d.wait_box(d.s.title, "'x' is not a valid floating point value.")
@@ -635,6 +646,22 @@ def scenario_main(d, shots):
     d.expect_price("£  7.90")
     if len(d.x.visible(MAIN_TITLE)) != 1:
         raise Failure("an error box is still shown after a valid conversion")
+
+    # Tabbing out of the litres box leaves it the source: Enter in the price
+    # box converts from litres. Tab selects the whole price, so typing
+    # replaces it.
+    d.click(d.boxes["Decibelbox"])
+    d.expect_focus("Decibelbox")
+    d.x.key("Tab")
+    d.expect_focus("pplitre")
+    d.x.key("Return")
+    d.expect_box("MPGBox", " 40.01")
+    d.expect_price("£  7.90")
+    d.x.type("50")
+    d.expect_box("pplitre", "50")
+    d.x.key("Return")
+    d.expect_box("Decibelbox", "  7.06")
+    d.expect_price("£  5.65")
 
     d.close_main("title bar close button")
 
