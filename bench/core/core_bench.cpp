@@ -1,0 +1,228 @@
+// The core's number texts against glibc: FormatFixed(v, 6, 2) against
+// snprintf("%6.2Lf"), both readers against strtold, and one whole Convert()
+// on a fake main window. Each benchmark cycles through a fixed mix of
+// everyday and awkward inputs, one input per iteration, so the figures are
+// times per call averaged over the mix. ratios.py divides ours by glibc's.
+
+#include "core/Convert.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
+
+#include <array>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace vantorel;
+
+namespace {
+
+// What the program formats: results near everyday consumptions and prices,
+// halves at the second decimal, tiny and negative values, large ones and one
+// in scientific form.
+const std::vector<Extended> FormatValues = {
+    282.5L / 30, 0.5L,  12.345L, 123.456L, 0.005L,  0.004L, 1118.4L, 10.54L,  -5.59L,
+    35.31L,      0.28L, 9.999L,  1234.5L,  2.8e37L, 1e20L,  1e-30L,  -0.001L, 315.95L,
+};
+
+// Texts both readers accept: what users type and what the program writes
+// back, plus long digit strings, far exponents and the bare point.
+const std::vector<std::string> StrictTexts = {
+    "30",
+    "  9.42",
+    "69.9",
+    "100",
+    "282.5",
+    "0.005",
+    "1000",
+    "1E-35",
+    "1E39",
+    "12345678901234567890123",
+    "0.000000000000000000000000000001",
+    "1e3000",
+    ".",
+    "-7.25",
+    "1E500",
+    "18446744073709551615",
+};
+const std::vector<std::string> LocaleTexts = {
+    "30",
+    "  9.42",
+    "69.9 ",
+    " 100 ",
+    "282.5",
+    "0.005",
+    "1000",
+    "1E-35",
+    " 2.8E+0037",
+    "12345678901234567890123",
+    "0.000000000000000000000000000001",
+    "1e3000",
+    ".",
+    "-7.25",
+    "1E500",
+    "1E",
+};
+// Texts the locale reader rejects, which costs it an exception each time.
+const std::vector<std::string> RejectedTexts = {
+    "abc", "", "69,9", "1E5000", "30x", "-", "1.2.3", "1E4999",
+};
+
+template <typename T> const T& Next(const std::vector<T>& items, std::size_t& i) {
+    const T& item = items[i];
+    i = i + 1 == items.size() ? 0 : i + 1;
+    return item;
+}
+
+void BM_FormatFixed(benchmark::State& state) {
+    std::size_t i = 0;
+    for (auto _ : state) {
+        std::string text = FormatFixed(Next(FormatValues, i), 6, 2);
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(BM_FormatFixed);
+
+void BM_snprintf_Lf(benchmark::State& state) {
+    std::size_t i = 0;
+    for (auto _ : state) {
+        // Large enough for 2.8e37 written out in full; a std::string made from
+        // it keeps the comparison with FormatFixed's result fair.
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%6.2Lf", Next(FormatValues, i));
+        std::string text(buffer);
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(BM_snprintf_Lf);
+
+void BM_ParseStrictNumber(benchmark::State& state) {
+    std::size_t i = 0;
+    for (auto _ : state) {
+        StrictNumber n = ParseStrictNumber(Next(StrictTexts, i));
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_ParseStrictNumber);
+
+void BM_strtold_StrictTexts(benchmark::State& state) {
+    std::size_t i = 0;
+    for (auto _ : state) {
+        char* end = nullptr;
+        Extended v = std::strtold(Next(StrictTexts, i).c_str(), &end);
+        benchmark::DoNotOptimize(v);
+        benchmark::DoNotOptimize(end);
+    }
+}
+BENCHMARK(BM_strtold_StrictTexts);
+
+void BM_ParseLocaleNumber(benchmark::State& state) {
+    std::size_t i = 0;
+    for (auto _ : state) {
+        Extended v = ParseLocaleNumber(Next(LocaleTexts, i), ".");
+        benchmark::DoNotOptimize(v);
+    }
+}
+BENCHMARK(BM_ParseLocaleNumber);
+
+void BM_strtold_LocaleTexts(benchmark::State& state) {
+    std::size_t i = 0;
+    for (auto _ : state) {
+        char* end = nullptr;
+        Extended v = std::strtold(Next(LocaleTexts, i).c_str(), &end);
+        benchmark::DoNotOptimize(v);
+        benchmark::DoNotOptimize(end);
+    }
+}
+BENCHMARK(BM_strtold_LocaleTexts);
+
+void BM_ParseLocaleNumber_Rejected(benchmark::State& state) {
+    std::size_t i = 0;
+    for (auto _ : state) {
+        try {
+            Extended v = ParseLocaleNumber(Next(RejectedTexts, i), ".");
+            benchmark::DoNotOptimize(v);
+        } catch (const ConvertError& e) {
+            benchmark::DoNotOptimize(e.what());
+        }
+    }
+}
+BENCHMARK(BM_ParseLocaleNumber_Rejected);
+
+void BM_strtold_Rejected(benchmark::State& state) {
+    std::size_t i = 0;
+    for (auto _ : state) {
+        char* end = nullptr;
+        Extended v = std::strtold(Next(RejectedTexts, i).c_str(), &end);
+        benchmark::DoNotOptimize(v);
+        benchmark::DoNotOptimize(end);
+    }
+}
+BENCHMARK(BM_strtold_Rejected);
+
+// The main window reduced to its four boxes, the price caption and the
+// direction flag that the consumption boxes' change events set.
+class FakeWindow final : public ConverterView {
+public:
+    bool fromMPG = true;
+    std::array<std::string, 4> boxes;
+    std::string price;
+    int dialogs = 0;
+
+    bool FromMPG() const override { return fromMPG; }
+    std::string BoxText(Box box) const override { return boxes[static_cast<std::size_t>(box)]; }
+    void SetBoxText(Box box, const std::string& text) override {
+        std::string& current = boxes[static_cast<std::size_t>(box)];
+        if (current == text) {
+            return;
+        }
+        current = text;
+        if (box == Box::MPGBox) {
+            fromMPG = true;
+        } else if (box == Box::Decibelbox) {
+            fromMPG = false;
+        }
+    }
+    void SetPriceCaption(const std::string& caption) override { price = caption; }
+    void ShowInvalidNumber() override { ++dialogs; }
+};
+
+struct ConvertCase {
+    bool fromMPG;
+    const char* mpg;
+    const char* litres;
+};
+
+// Both directions, a result in scientific form and an invalid source that
+// ends at the dialog.
+const std::vector<ConvertCase> ConvertCases = {
+    {true, "30", ""},   {true, "40", ""},         {false, "", "8"},    {false, "", "1000"},
+    {true, "1", ""},    {false, "", "  9.42"},    {true, "1E-35", ""}, {true, "abc", ""},
+    {true, "  30", ""}, {false, " 35.31", "7.5"},
+};
+
+void BM_Convert(benchmark::State& state) {
+    FakeWindow window;
+    window.boxes[static_cast<std::size_t>(Box::pplitre)] = "69.9";
+    window.boxes[static_cast<std::size_t>(Box::distance)] = "100";
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const ConvertCase& c = Next(ConvertCases, i);
+        window.fromMPG = c.fromMPG;
+        window.boxes[static_cast<std::size_t>(Box::MPGBox)] = c.mpg;
+        window.boxes[static_cast<std::size_t>(Box::Decibelbox)] = c.litres;
+        Convert(window);
+        benchmark::DoNotOptimize(window.price);
+    }
+    if (state.iterations() >= static_cast<benchmark::IterationCount>(ConvertCases.size()) &&
+        window.dialogs == 0) {
+        state.SkipWithError("the invalid source never reached the dialog");
+    }
+}
+BENCHMARK(BM_Convert);
+
+} // namespace
+
+BENCHMARK_MAIN();
