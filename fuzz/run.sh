@@ -24,6 +24,11 @@ for t in "${targets[@]}"; do
   fi
 done
 
+# Sanitizer reports with file and line.
+if [[ -z "${ASAN_SYMBOLIZER_PATH:-}" && -x /usr/lib/llvm-14/bin/llvm-symbolizer ]]; then
+  export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
+fi
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/vantorel-fuzz.XXXXXX")
 keep=0
 cleanup() { [[ $keep -eq 1 ]] || rm -rf "$work"; }
