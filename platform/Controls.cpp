@@ -194,16 +194,13 @@ TImage::TImage(QWidget* parent) : QLabel(parent) {
     setIndent(0);
 }
 
-bool TImage::LoadPicture(const std::string& path) {
+bool TImage::LoadPicture(const std::string& path, double pixelsPerLayoutPixel) {
     QPixmap pixmap(QString::fromStdString(path));
     if (pixmap.isNull()) {
         clear();
         return false;
     }
-    // One picture pixel per layout pixel: the picture keeps its place in the
-    // layout on every screen, and Qt's device-pixel-ratio scaling applies to
-    // it exactly as to the rest of the window.
-    pixmap.setDevicePixelRatio(1.0);
+    pixmap.setDevicePixelRatio(pixelsPerLayoutPixel > 0 ? pixelsPerLayoutPixel : 1.0);
     setPixmap(pixmap);
     return true;
 }

@@ -129,8 +129,11 @@ public:
     explicit TImage(QWidget* parent = nullptr);
 
     // Loads a picture (a file or a ":/..." resource). A missing picture leaves
-    // the control empty; returns whether it loaded.
-    bool LoadPicture(const std::string& path);
+    // the control empty; returns whether it loaded. `pixelsPerLayoutPixel`
+    // is how many picture pixels make one of the window's logical pixels:
+    // 1 in a rescaled window, the device pixel ratio in one that is drawn in
+    // device pixels, so the picture is shown at its own size either way.
+    bool LoadPicture(const std::string& path, double pixelsPerLayoutPixel = 1.0);
     bool HasPicture() const;
 };
 

@@ -82,6 +82,7 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
 
     lineHeight_ = layout.designLineHeight;
     built_ = layout;
+    double pictureRatio = 1.0;
     if (layout.scaled) {
         const QScreen* s = screen();
         const double ppi = s ? s->logicalDotsPerInch() : layout.designPpi;
@@ -91,6 +92,11 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
         const double designHeight = QFontMetricsF(MakeFont(layout.font)).height();
         lineHeight_ = EffectiveLineHeight(scaledHeight, designHeight, layout.designLineHeight);
         built_ = ScaleLayout(layout, lineHeight_);
+    } else if (const QScreen* s = screen(); s && s->devicePixelRatio() != 1.0) {
+        // Not rescaled: the layout is in device pixels. Qt multiplies every
+        // logical size by the screen's device pixel ratio, so divide by it.
+        pictureRatio = s->devicePixelRatio();
+        built_ = ScaleLayoutBy(layout, 1000, DevicePixelsPerMille(pictureRatio));
     }
 
     setFont(MakeFont(built_.font));
@@ -149,7 +155,7 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
             auto* image = new TImage(this);
             image->setGeometry(bounds);
             if (!spec.picture.empty())
-                image->LoadPicture(spec.picture);
+                image->LoadPicture(spec.picture, pictureRatio);
             widget = image;
             break;
         }
@@ -242,6 +248,11 @@ void TForm::changeEvent(QEvent* e) {
         // A window shown minimised without activation is activated for the
         // first time when it is restored.
         setAttribute(Qt::WA_ShowWithoutActivating, false);
+        if (!centred_ && built_.centerOnFirstShow && isVisible() &&
+            !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+            centred_ = true;
+            CentreOnScreen();
+        }
         if (!firstActivationDone_ && isVisible() && isActiveWindow())
             RunFirstActivation();
     }
@@ -285,10 +296,13 @@ void TForm::closeEvent(QCloseEvent* e) {
 }
 
 void TForm::setVisible(bool visible) {
-    if (visible && !shownBefore_) {
-        shownBefore_ = true;
-        if (built_.centerOnFirstShow)
-            CentreOnScreen();
+    // A window first shown minimised or maximised is centred when it is
+    // first restored to its normal state.
+    const bool normal =
+        !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    if (visible && !centred_ && normal && built_.centerOnFirstShow) {
+        centred_ = true;
+        CentreOnScreen();
     }
     QWidget::setVisible(visible);
 }

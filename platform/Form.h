@@ -91,7 +91,7 @@ private:
     TButton* defaultButton_ = nullptr;
     std::vector<QWidget*> tabOrder_;
     bool firstActivationDone_ = false;
-    bool shownBefore_ = false;
+    bool centred_ = false;
     QPointer<QWidget> focusBeforeDisable_;
     struct Selection {
         bool valid = false;

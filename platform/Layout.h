@@ -89,7 +89,8 @@ struct FormLayout {
     bool centerOnFirstShow = true;
     FontSpec font;
     // When true the layout is rescaled for the screen's density when the
-    // form is built (Scaling.h); when false it is used as drawn.
+    // form is built (Scaling.h); when false it is used as drawn, in device
+    // pixels, whatever the screen's density or device pixel ratio.
     bool scaled = true;
     int designPpi = 120;
     // The window font's line height at designPpi; the reference of the scale.

@@ -1,5 +1,6 @@
 #include "Scaling.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -37,16 +38,31 @@ Rect ScaleRect(const Rect& r, int h, int designLineHeight) {
 }
 
 FormLayout ScaleLayout(const FormLayout& layout, int h) {
+    if (h == layout.designLineHeight || h <= 0)
+        return layout;
+    return ScaleLayoutBy(layout, h, layout.designLineHeight);
+}
+
+int DevicePixelsPerMille(double devicePixelRatio) {
+    if (!(devicePixelRatio > 0))
+        return 1000;
+    return static_cast<int>(std::lround(devicePixelRatio * 1000));
+}
+
+FormLayout ScaleLayoutBy(const FormLayout& layout, int numerator, int denominator) {
+    const int h = numerator;
+    const int d = denominator;
     FormLayout out = layout;
-    const int d = layout.designLineHeight;
-    if (h == d || h <= 0)
+    if (h == d || h <= 0 || d <= 0)
         return out;
     out.clientSize.width = MulDivRound(layout.clientSize.width, h, d);
     out.clientSize.height = MulDivRound(layout.clientSize.height, h, d);
     out.font.pixelSize = MulDivRound(layout.font.pixelSize, h, d);
     for (ControlSpec& c : out.controls) {
         c.bounds = ScaleRect(c.bounds, h, d);
-        c.font.pixelSize = MulDivRound(c.font.pixelSize, h, d);
+        // Never below one pixel: a font of size 0 would mean "default".
+        if (c.font.pixelSize > 0)
+            c.font.pixelSize = std::max(1, MulDivRound(c.font.pixelSize, h, d));
     }
     return out;
 }

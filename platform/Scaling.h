@@ -45,4 +45,14 @@ Rect ScaleRect(const Rect& r, int h, int designLineHeight);
 // height here too; the form replaces it with the height their font gives them.
 FormLayout ScaleLayout(const FormLayout& layout, int h);
 
+// Every bound, font size and the client size multiplied by
+// numerator / denominator, each product rounded; right and bottom edges are
+// scaled as in ScaleLayout.
+FormLayout ScaleLayoutBy(const FormLayout& layout, int numerator, int denominator);
+
+// The factor, as numerator / 1000, that undoes a device pixel ratio: a layout
+// that must not be rescaled is drawn in device pixels, and Qt multiplies
+// logical sizes by the ratio.
+int DevicePixelsPerMille(double devicePixelRatio);
+
 } // namespace platform

@@ -48,6 +48,22 @@ class TestWindows : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(Converter));
     }
 
+    static double Ratio() { return Converter->screen()->devicePixelRatio(); }
+
+    // Whether `logical` covers `device` on the screen, to within a pixel.
+    static bool SameInDevicePixels(const QRect& logical, const QRect& device) {
+        const double r = Ratio();
+        const QRect got(qRound(logical.x() * r), qRound(logical.y() * r),
+                        qRound((logical.x() + logical.width()) * r) - qRound(logical.x() * r),
+                        qRound((logical.y() + logical.height()) * r) - qRound(logical.y() * r));
+        const bool same = qAbs(got.x() - device.x()) <= 1 && qAbs(got.y() - device.y()) <= 1 &&
+                          qAbs(got.width() - device.width()) <= 1 &&
+                          qAbs(got.height() - device.height()) <= 1;
+        if (!same)
+            qWarning() << "device pixels" << got << "expected" << device;
+        return same;
+    }
+
     static void Type(QWidget* box, const QString& text) { QTest::keyClicks(box, text); }
 
     static void ConvertByEnter(QWidget* where) { QTest::keyClick(where, Qt::Key_Return); }
@@ -387,19 +403,20 @@ private slots:
     void aboutWindowSettings() {
         Start();
         QCOMPARE(Form2->windowTitle(), QStringLiteral("About"));
-        QCOMPARE(Form2->size(), QSize(225, 328)); // never rescaled
+        // Drawn in device pixels and never rescaled, whatever Qt's ratio.
+        QVERIFY(SameInDevicePixels(QRect(QPoint(0, 0), Form2->size()), QRect(0, 0, 225, 328)));
         QCOMPARE(Form2->minimumSize(), Form2->maximumSize());
         QCOMPARE(Form2->windowType(), Qt::Tool);
         QVERIFY(!(Form2->windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(Form2->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(Form2->windowFlags() & Qt::WindowCloseButtonHint);
         QVERIFY(!Form2->testAttribute(Qt::WA_QuitOnClose));
-        QCOMPARE(Form2->Button1->geometry(), QRect(72, 292, 89, 25));
-        QCOMPARE(Form2->Label2->geometry(), QRect(16, 140, 195, 112));
-        QCOMPARE(Form2->Label1->geometry(), QRect(96, 260, 120, 16));
-        QCOMPARE(Form2->Image1->geometry(), QRect(16, 8, 201, 129));
+        QVERIFY(SameInDevicePixels(Form2->Button1->geometry(), QRect(72, 292, 89, 25)));
+        QVERIFY(SameInDevicePixels(Form2->Label2->geometry(), QRect(16, 140, 195, 112)));
+        QVERIFY(SameInDevicePixels(Form2->Label1->geometry(), QRect(96, 260, 120, 16)));
+        QVERIFY(SameInDevicePixels(Form2->Image1->geometry(), QRect(16, 8, 201, 129)));
+        QVERIFY(qAbs(Form2->Button1->font().pixelSize() * Ratio() - 11) <= 1);
         QCOMPARE(Form2->Button1->text(), QStringLiteral("OK"));
-        QCOMPARE(Form2->Button1->font().pixelSize(), 11);
         QVERIFY(Form2->Label2->wordWrap());
         QVERIFY(!Form2->Label2->autoFillBackground()); // transparent
         QCOMPARE(Form2->Label2->palette().color(QPalette::WindowText), QColor(Qt::black));
@@ -417,7 +434,7 @@ private slots:
             const QFont font = label->font();
             const QString family = QFontInfo(font).family();
             QVERIFY2(family == "Liberation Sans" || family == "DejaVu Sans", qPrintable(family));
-            QCOMPARE(QFontInfo(font).pixelSize(), 11);
+            QVERIFY(qAbs(QFontInfo(font).pixelSize() * Ratio() - 11) <= 1);
             const QFontMetrics metrics(font);
             const int flags =
                 Qt::AlignLeft | Qt::AlignTop | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
@@ -435,11 +452,12 @@ private slots:
         // The same with DejaVu Sans, the wider fallback, in case a machine
         // lacks Liberation Sans.
         QFont dejavu(QStringLiteral("DejaVu Sans"));
-        dejavu.setPixelSize(11);
+        dejavu.setPixelSize(Form2->Label2->font().pixelSize());
         const QFontMetrics wide(dejavu);
-        QVERIFY(wide.boundingRect(QRect(0, 0, 195, 112), Qt::TextWordWrap, Form2->Label2->text())
-                    .height() <= 112);
-        QVERIFY(wide.horizontalAdvance(Form2->Label1->text()) <= 120);
+        QVERIFY(wide.boundingRect(QRect(QPoint(0, 0), Form2->Label2->size()), Qt::TextWordWrap,
+                                  Form2->Label2->text())
+                    .height() <= Form2->Label2->height());
+        QVERIFY(wide.horizontalAdvance(Form2->Label1->text()) <= Form2->Label1->width());
     }
 
     void pictureIsDrawnUnscaledFromTheTopLeft() {
@@ -451,11 +469,14 @@ private slots:
         QVERIFY(Form2->Image1->HasPicture());
         Form2->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form2));
+        // grab() renders at the screen's ratio: one image pixel per device pixel.
         const QImage shown = Form2->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(shown.size(), QSize(201, 129));
+        QVERIFY(qAbs(shown.width() - 201) <= 1 && qAbs(shown.height() - 129) <= 1);
         const QImage source = picture.toImage().convertToFormat(QImage::Format_RGB32);
-        for (const QPoint p :
-             {QPoint(0, 0), QPoint(199, 0), QPoint(0, 128), QPoint(199, 128), QPoint(100, 64)})
+        // Unscaled from the top left: picture pixels land on the same device
+        // pixels, and rows below the area are cut off.
+        for (const QPoint p : {QPoint(0, 0), QPoint(199, 0), QPoint(0, 127), QPoint(199, 127),
+                               QPoint(100, 64), QPoint(37, 101)})
             QCOMPARE(shown.pixel(p), source.pixel(p));
         Form2->Button1Click();
     }

@@ -243,6 +243,33 @@ private slots:
         QCOMPARE(same.controls[0].bounds.width, 61);
     }
 
+    void scaleLayoutBy() {
+        FormLayout f;
+        f.clientSize = {225, 328};
+        f.font = {"MS Sans Serif", 11};
+        ControlSpec c;
+        c.bounds = {16, 8, 201, 129};
+        c.font = {"MS Sans Serif", 11};
+        f.controls = {c};
+        QCOMPARE(DevicePixelsPerMille(1.0), 1000);
+        QCOMPARE(DevicePixelsPerMille(1.25), 1250);
+        QCOMPARE(DevicePixelsPerMille(0.0), 1000);
+        // Undoing a ratio of 1.25: logical sizes that come out at the design
+        // size in device pixels.
+        const FormLayout logical = ScaleLayoutBy(f, 1000, 1250);
+        QCOMPARE(logical.clientSize.width, 180);
+        QCOMPARE(logical.clientSize.height, 262);
+        QCOMPARE(logical.controls[0].bounds.left, 13);
+        QCOMPARE(logical.controls[0].bounds.top, 6);
+        QCOMPARE(logical.controls[0].bounds.width, 174 - 13); // right edge 217 * 0.8
+        QCOMPARE(logical.controls[0].bounds.height, 110 - 6);
+        QCOMPARE(logical.controls[0].font.pixelSize, 9);
+        QCOMPARE(ScaleLayoutBy(f, 1000, 1000).clientSize.width, 225);
+        FormLayout tiny = f;
+        tiny.controls[0].font.pixelSize = 1;
+        QCOMPARE(ScaleLayoutBy(tiny, 1, 4).controls[0].font.pixelSize, 1);
+    }
+
     void applicationTitle_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("title");
