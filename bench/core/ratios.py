@@ -52,8 +52,12 @@ def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     t = times(load(sys.argv[1:]))
+    # Registration order, whatever order an interleaved run reported them in.
+    order = [n for pair in PAIRS for n in (pair[1], pair[3])] + ["BM_Convert"]
+    names = sorted(t, key=lambda n: order.index(n) if n in order else len(order))
     print(f"{'benchmark':34} {'ns per call':>12}")
-    for name, ns in t.items():
+    for name in names:
+        ns = t[name]
         print(f"{name:34} {ns:12.1f}")
     print()
     print(f"{'ours':34} {'glibc':20} {'ours/glibc':>10}")
