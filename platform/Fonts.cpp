@@ -1,5 +1,10 @@
 #include "Fonts.h"
 
+#include "Scaling.h"
+
+#include <QFontInfo>
+#include <algorithm>
+
 namespace platform {
 
 QStringList FontFamilies(const std::string& designFamily) {
@@ -13,12 +18,25 @@ QStringList FontFamilies(const std::string& designFamily) {
     return families;
 }
 
+int FallbackPixelSize(const std::string& designFamily, const QString& resolvedFamily,
+                      int designPixelSize) {
+    if (designFamily != "MS Sans Serif" || resolvedFamily == QLatin1String("MS Sans Serif"))
+        return designPixelSize;
+    // Width of the design's texts in the fallback at the same size, relative
+    // to MS Sans Serif: about 15/13 for Liberation Sans (Arial's metrics),
+    // 15/12 for the wider DejaVu Sans.
+    const int numerator = resolvedFamily == QLatin1String("DejaVu Sans") ? 12 : 13;
+    return std::max(1, MulDivRound(designPixelSize, numerator, 15));
+}
+
 QFont MakeFont(const FontSpec& spec) {
     QFont font;
     font.setFamilies(FontFamilies(spec.family));
     font.setStyleHint(QFont::SansSerif);
-    if (spec.pixelSize > 0)
+    if (spec.pixelSize > 0) {
         font.setPixelSize(spec.pixelSize);
+        font.setPixelSize(FallbackPixelSize(spec.family, QFontInfo(font).family(), spec.pixelSize));
+    }
     return font;
 }
 

@@ -15,7 +15,19 @@ namespace platform {
 // The design family followed by its fallbacks.
 QStringList FontFamilies(const std::string& designFamily);
 
-// A font of the given family at spec.pixelSize pixels (logical pixels).
+// A font of the given family at spec.pixelSize pixels (logical pixels), the
+// design's character height. When "MS Sans Serif" is not there, the fallback
+// is made smaller: its glyphs are wider than MS Sans Serif's at the same
+// height, and at the full size the layout's texts would overrun the widths
+// they were laid out in ("At a price per litre of" would run under its box).
+// The factor makes the fallback's text widths those of the design
+// (Liberation Sans at 13 px sets the labels in the widths MS Sans Serif
+// takes at 15 px).
 QFont MakeFont(const FontSpec& spec);
+
+// The pixel size MakeFont uses for `designPixelSize` of `designFamily` when
+// the font found is `resolvedFamily`.
+int FallbackPixelSize(const std::string& designFamily, const QString& resolvedFamily,
+                      int designPixelSize);
 
 } // namespace platform

@@ -146,7 +146,7 @@ private slots:
             QVERIFY2(w, spec.name.c_str());
             const platform::Rect r = platform::ScaleRect(spec.bounds, h, 20);
             QCOMPARE(w->pos(), QPoint(r.left, r.top));
-            QCOMPARE(w->font().pixelSize(), 12);
+            QCOMPARE(w->font().pixelSize(), platform::MakeFont({"MS Sans Serif", 12}).pixelSize());
             if (spec.kind == platform::ControlKind::Edit) {
                 QCOMPARE(w->width(), r.width);
                 QCOMPARE(w->height(), w->sizeHint().height());
@@ -156,6 +156,18 @@ private slots:
                 QCOMPARE(w->size(), w->sizeHint()); // labels size to their text
             }
         }
+        // No caption runs under the box or label to its right, and all stay
+        // inside the window.
+        const std::pair<QWidget*, QWidget*> neighbours[] = {
+            {Converter->Label1, Converter->MPGBox},  {Converter->Label2, Converter->Decibelbox},
+            {Converter->Label3, Converter->pplitre}, {Converter->Label4, Converter->distance},
+            {Converter->Label5, Converter->Price},   {Converter->pplitre, Converter->Label7},
+            {Converter->distance, Converter->Label6}};
+        for (const auto& [left, right] : neighbours)
+            QVERIFY2(left->geometry().right() < right->geometry().left(),
+                     qPrintable(left->objectName() + " runs into " + right->objectName()));
+        for (QWidget* w : Converter->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            QVERIFY2(Converter->rect().contains(w->geometry()), qPrintable(w->objectName()));
     }
 
     void tabOrder() {
@@ -415,7 +427,9 @@ private slots:
         QVERIFY(SameInDevicePixels(Form2->Label2->geometry(), QRect(16, 140, 195, 112)));
         QVERIFY(SameInDevicePixels(Form2->Label1->geometry(), QRect(96, 260, 120, 16)));
         QVERIFY(SameInDevicePixels(Form2->Image1->geometry(), QRect(16, 8, 201, 129)));
-        QVERIFY(qAbs(Form2->Button1->font().pixelSize() * Ratio() - 11) <= 1);
+        QCOMPARE(Form2->Button1->font().pixelSize(),
+                 platform::MakeFont(Form2->BuiltLayout().font).pixelSize());
+        QVERIFY(qAbs(Form2->BuiltLayout().font.pixelSize * Ratio() - 11) <= 1);
         QCOMPARE(Form2->Button1->text(), QStringLiteral("OK"));
         QVERIFY(Form2->Label2->wordWrap());
         QVERIFY(!Form2->Label2->autoFillBackground()); // transparent
@@ -434,7 +448,8 @@ private slots:
             const QFont font = label->font();
             const QString family = QFontInfo(font).family();
             QVERIFY2(family == "Liberation Sans" || family == "DejaVu Sans", qPrintable(family));
-            QVERIFY(qAbs(QFontInfo(font).pixelSize() * Ratio() - 11) <= 1);
+            QCOMPARE(QFontInfo(font).pixelSize(),
+                     platform::MakeFont(Form2->BuiltLayout().font).pixelSize());
             const QFontMetrics metrics(font);
             const int flags =
                 Qt::AlignLeft | Qt::AlignTop | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);

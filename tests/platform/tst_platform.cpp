@@ -9,6 +9,7 @@
 #include "platform/Scaling.h"
 
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QScreen>
 #include <QSignalSpy>
 #include <stdexcept>
@@ -334,10 +335,55 @@ private slots:
             const QFontInfo info(font);
             QVERIFY2(info.family() == "Liberation Sans" || info.family() == "DejaVu Sans",
                      qPrintable(info.family()));
-            QCOMPARE(info.pixelSize(), 15);
+            QCOMPARE(info.pixelSize(), FallbackPixelSize(design, info.family(), 15));
         }
+        QCOMPARE(QFontInfo(MakeFont({"System", 16})).pixelSize(), 16);
         QCOMPARE(FontFamilies("System").first(), QStringLiteral("System"));
         QVERIFY(FontFamilies("System").contains("sans-serif"));
+    }
+
+    void fallbackPixelSize_data() {
+        QTest::addColumn<QString>("design");
+        QTest::addColumn<QString>("resolved");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("Liberation for 15") << "MS Sans Serif"
+                                           << "Liberation Sans" << 15 << 13;
+        QTest::newRow("Liberation for 12") << "MS Sans Serif"
+                                           << "Liberation Sans" << 12 << 10;
+        QTest::newRow("Liberation for 11") << "MS Sans Serif"
+                                           << "Liberation Sans" << 11 << 10;
+        QTest::newRow("DejaVu for 15") << "MS Sans Serif"
+                                       << "DejaVu Sans" << 15 << 12;
+        QTest::newRow("the real font") << "MS Sans Serif"
+                                       << "MS Sans Serif" << 15 << 15;
+        QTest::newRow("window font") << "System"
+                                     << "Liberation Sans" << 16 << 16;
+        QTest::newRow("never zero") << "MS Sans Serif"
+                                    << "Liberation Sans" << 1 << 1;
+    }
+    void fallbackPixelSize() {
+        QFETCH(QString, design);
+        QFETCH(QString, resolved);
+        QFETCH(int, size);
+        QFETCH(int, expected);
+        QCOMPARE(FallbackPixelSize(design.toStdString(), resolved, size), expected);
+    }
+
+    // The fallback sets the design's label texts in about the widths they
+    // were laid out in.
+    void fallbackKeepsTheDesignWidths() {
+        const QFontMetricsF metrics(MakeFont({"MS Sans Serif", 15}));
+        const std::pair<const char*, int> texts[] = {{"Miles per gallon :", 101},
+                                                     {"Litres per 100 km :", 106},
+                                                     {"At a price per litre of", 117},
+                                                     {"a journey of ", 72},
+                                                     {"will cost you", 71}};
+        for (const auto& [text, width] : texts) {
+            const double got = metrics.horizontalAdvance(QString::fromLatin1(text));
+            QVERIFY2(got <= width * 1.08 && got >= width * 0.85,
+                     qPrintable(QString("%1: %2 for %3").arg(text).arg(got).arg(width)));
+        }
     }
 
     // --- building ------------------------------------------------------------
