@@ -18,6 +18,13 @@
 # Needs: scripts/install-deps.sh bench
 set -euo pipefail
 
+# A private session bus, as on a desktop: without one, the first Qt program to
+# look for the accessibility bus would autolaunch a session bus of its own
+# and leave it behind for the runs that follow.
+if [[ -z ${VANTOREL_BENCH_SESSION:-} ]]; then
+  VANTOREL_BENCH_SESSION=1 exec dbus-run-session -- "$0" "$@"
+fi
+
 build=${1:?usage: $0 <build-dir> [runs]}
 runs=${2:-20}
 build=$(cd "$build" && pwd)
@@ -31,7 +38,7 @@ for exe in "$app" "$bare" "$probe"; do
     exit 2
   fi
 done
-for tool in Xvfb openbox xrdb xprop; do
+for tool in Xvfb openbox xrdb xprop dbus-run-session; do
   command -v "$tool" >/dev/null || { echo "missing $tool: scripts/install-deps.sh test bench" >&2; exit 2; }
 done
 
@@ -61,9 +68,9 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
-# The same environment for both programs: no accessibility bus, no session
-# bus, C locale with UTF-8.
-unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY QT_LINUX_ACCESSIBILITY_ALWAYS_ON QT_SCALE_FACTOR \
+# The same environment for both programs: the session bus above, no
+# accessibility switched on, C locale with UTF-8.
+unset WAYLAND_DISPLAY QT_LINUX_ACCESSIBILITY_ALWAYS_ON QT_SCALE_FACTOR \
   QT_FONT_DPI QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE
 export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANG=C.UTF-8 XDG_RUNTIME_DIR=$work HOME=$work
 
