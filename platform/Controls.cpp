@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QShowEvent>
 #include <limits>
 #include <utility>
 
@@ -203,6 +204,23 @@ bool TImage::LoadPicture(const std::string& path, double pixelsPerLayoutPixel) {
     pixmap.setDevicePixelRatio(pixelsPerLayoutPixel > 0 ? pixelsPerLayoutPixel : 1.0);
     setPixmap(pixmap);
     return true;
+}
+
+void TImage::SetPictureSource(const std::string& path, double pixelsPerLayoutPixel) {
+    pendingPath_ = path;
+    pendingRatio_ = pixelsPerLayoutPixel;
+    if (isVisible())
+        showEvent(nullptr);
+}
+
+void TImage::showEvent(QShowEvent* event) {
+    if (!pendingPath_.empty()) {
+        const std::string path = std::move(pendingPath_);
+        pendingPath_.clear();
+        LoadPicture(path, pendingRatio_);
+    }
+    if (event)
+        QLabel::showEvent(event);
 }
 
 bool TImage::HasPicture() const {

@@ -134,7 +134,17 @@ public:
     // 1 in a rescaled window, the device pixel ratio in one that is drawn in
     // device pixels, so the picture is shown at its own size either way.
     bool LoadPicture(const std::string& path, double pixelsPerLayoutPixel = 1.0);
+    // The same, put off until the control is first shown, so that a window
+    // nobody opens costs nothing at start-up.
+    void SetPictureSource(const std::string& path, double pixelsPerLayoutPixel = 1.0);
     bool HasPicture() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    std::string pendingPath_;
+    double pendingRatio_ = 1.0;
 };
 
 } // namespace platform

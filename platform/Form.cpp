@@ -155,7 +155,7 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
             auto* image = new TImage(this);
             image->setGeometry(bounds);
             if (!spec.picture.empty())
-                image->LoadPicture(spec.picture, pictureRatio);
+                image->SetPictureSource(spec.picture, pictureRatio);
             widget = image;
             break;
         }

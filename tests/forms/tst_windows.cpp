@@ -481,8 +481,9 @@ private slots:
         if (picture.isNull())
             QSKIP("the About picture is not built into this test");
         QCOMPARE(picture.size(), QSize(200, 139));
-        QVERIFY(Form2->Image1->HasPicture());
+        QVERIFY(!Form2->Image1->HasPicture()); // not loaded before it is needed
         Form2->show();
+        QVERIFY(Form2->Image1->HasPicture());
         QVERIFY(QTest::qWaitForWindowExposed(Form2));
         // grab() renders at the screen's ratio: one image pixel per device pixel.
         const QImage shown = Form2->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);

@@ -415,8 +415,11 @@ private slots:
         QCOMPARE(probe->first->accessibleName(), QStringLiteral("Name:"));
         QVERIFY(probe->second->accessibleName().isEmpty());
         QCOMPARE(probe->DefaultButton(), probe->go);
-        // A missing picture leaves the image empty.
+        // A missing picture leaves the image empty, shown or not.
         QVERIFY(!probe->Control<TImage>("Picture")->HasPicture());
+        probe->show();
+        QVERIFY(!probe->Control<TImage>("Picture")->HasPicture());
+        probe->hide();
         // Auto-size: the label took its text's size, keeping its top left.
         auto* label = probe->Control<TLabel>("Caption");
         QCOMPARE(label->pos(), QPoint(10, 80));
