@@ -13,8 +13,11 @@
 # resident set size"). Both programs are started, found and ended the same way.
 #
 # Prints the medians and the ratios vantorel / bare; the target is at most
-# 1.1 for both. Also prints a hyperfine run of the whole start-show-close-exit
-# cycle and a /usr/bin/time -v cross-check of the peak RSS.
+# 1.1 for both. The CPU time the program had used when its window appeared
+# is printed too: it is steadier than the wall-clock time on a busy machine
+# and tells work from waiting. Also prints a hyperfine run of the whole
+# start-show-close-exit cycle and a /usr/bin/time -v cross-check of the peak
+# RSS.
 # Needs: scripts/install-deps.sh bench
 set -euo pipefail
 
@@ -74,11 +77,12 @@ unset WAYLAND_DISPLAY QT_LINUX_ACCESSIBILITY_ALWAYS_ON QT_SCALE_FACTOR \
   QT_FONT_DPI QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE
 export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANG=C.UTF-8 XDG_RUNTIME_DIR=$work HOME=$work
 
-one() { # <title> <program> -> "shown_ms maxrss_kb"
+one() { # <title> <program> -> "shown_ms maxrss_kb cpu_ms"
   local out
   out=$("$probe" "$1" 30 -- "$2" 2>>"$work/programs.log")
   out=${out//shown_ms=/}
   out=${out//maxrss_kb=/}
+  out=${out//cpu_ms=/}
   echo "${out% exit=*}"
 }
 
@@ -117,6 +121,10 @@ printf "%-28s %12s %12s %10s\n" "  (range)" "$(range "$work/app.txt" 1)" \
 printf "%-28s %12s %12s %10s\n" "peak RSS, kB" "$app_kb" "$bare_kb" "$ratio_kb"
 printf "%-28s %12s %12s %10s\n" "  (range)" "$(range "$work/app.txt" 2)" \
   "$(range "$work/bare.txt" 2)" ""
+app_cpu=$(median "$work/app.txt" 3)
+bare_cpu=$(median "$work/bare.txt" 3)
+printf "%-28s %12s %12s %10s\n" "CPU used until shown, ms" "$app_cpu" "$bare_cpu" \
+  "$(awk -v a="$app_cpu" -v b="$bare_cpu" 'BEGIN { printf "%.3f", a / b }')"
 verdict() { awk -v r="$1" 'BEGIN { print (r <= 1.1 ? "within" : "OVER") }'; }
 echo "start-up time ratio $ratio_ms: $(verdict "$ratio_ms") the 1.1 target"
 echo "peak RSS ratio $ratio_kb: $(verdict "$ratio_kb") the 1.1 target"

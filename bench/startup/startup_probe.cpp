@@ -3,7 +3,8 @@
 // window manager does (WM_DELETE_WINDOW) and reaps the program.
 //
 // Usage: vantorel_startup_probe <window title> <timeout seconds> -- <program> [args...]
-// Prints one line: shown_ms=<float> maxrss_kb=<int> exit=<int>
+// Prints one line: shown_ms=<float> maxrss_kb=<int> cpu_ms=<float> exit=<int>
+// where cpu_ms is the CPU time the program had used when its window was shown.
 //
 // The peak resident set size comes from wait4()'s rusage, the same figure GNU
 // time reports as "Maximum resident set size". The window is found by walking
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
@@ -99,6 +101,30 @@ void closeWindow(Display* dpy, Window w) {
     XFlush(dpy);
 }
 
+// CPU time the program's threads have used so far, from the scheduler's
+// nanosecond counters: less disturbed by other load on the machine than the
+// wall-clock time.
+double cpuMs(pid_t pid) {
+    double total = 0;
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    DIR* tasks = opendir(dir.c_str());
+    if (tasks == nullptr)
+        return -1;
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::FILE* f = std::fopen((dir + "/" + entry->d_name + "/schedstat").c_str(), "r");
+        if (f == nullptr)
+            continue;
+        unsigned long long ns = 0;
+        if (std::fscanf(f, "%llu", &ns) == 1)
+            total += static_cast<double>(ns) / 1e6;
+        std::fclose(f);
+    }
+    closedir(tasks);
+    return total;
+}
+
 double msSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
@@ -141,6 +167,7 @@ int main(int argc, char* argv[]) {
 
     std::optional<Window> shown;
     double shownMs = -1;
+    double shownCpuMs = -1;
     const int fd = ConnectionNumber(dpy);
     while (!shown) {
         while (XPending(dpy) > 0) {
@@ -150,6 +177,7 @@ int main(int argc, char* argv[]) {
         shown = findShown(dpy, root, title, netWmName, utf8, 2);
         if (shown) {
             shownMs = msSince(t0);
+            shownCpuMs = cpuMs(child);
             break;
         }
         if (msSince(t0) > timeoutMs || waitpid(child, nullptr, WNOHANG) == child) {
@@ -190,6 +218,7 @@ int main(int argc, char* argv[]) {
     XCloseDisplay(dpy);
 
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::printf("shown_ms=%.2f maxrss_kb=%ld exit=%d\n", shownMs, usage.ru_maxrss, code);
+    std::printf("shown_ms=%.2f maxrss_kb=%ld cpu_ms=%.2f exit=%d\n", shownMs, usage.ru_maxrss,
+                shownCpuMs, code);
     return code == 0 ? 0 : 1;
 }
