@@ -257,6 +257,15 @@ class X:
         return (int(vals["Absolute upper-left X"]), int(vals["Absolute upper-left Y"]),
                 int(vals["Width"]), int(vals["Height"]))
 
+    def topmost(self):
+        """The managed window at the top of the window manager's stacking
+        order."""
+        out = run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], env=self.s.env)
+        if "#" not in out:
+            return None
+        ids = [int(v.strip(), 16) for v in out.split("#", 1)[1].split(",") if v.strip()]
+        return ids[-1] if ids else None
+
     def frame_extents(self, wid):
         out = run(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"], env=self.s.env)
         if "=" not in out:
@@ -467,9 +476,11 @@ class Driver:
                  f"the main window to be the active X window {when}")
         wait_for(lambda: self.a.has(self.main, "ACTIVE"), 10,
                  f"the main window to be active over AT-SPI {when}")
+        wait_for(lambda: self.x.topmost() == self.main_wid, 10,
+                 f"the main window to be in front {when}")
         if not (self.a.has(self.main, "ENABLED") and self.a.has(self.main, "SENSITIVE")):
             raise Failure(f"the main window is not enabled {when}")
-        log(f"ok: main window enabled and active {when}")
+        log(f"ok: main window enabled, active and in front {when}")
 
     # -- acting
 
@@ -695,9 +706,10 @@ def scenario_about(d, shots):
             wait_for(lambda: d.x.active() == wid, 10, "the About window to be active")
         except Failure:
             raise Failure(f"About ({wid}) is not the active window ({d.x.active()})")
+        wait_for(lambda: d.x.topmost() == wid, 10, "the About window to be in front")
         wait_for(lambda: not d.a.has(d.main, "ENABLED"), 10,
                  "the main window to be disabled while About is shown")
-        log(f"ok: About opened ({how}), active, main window disabled")
+        log(f"ok: About opened ({how}), active and in front, main window disabled")
         return wid
 
     def after_dismiss(wid, how):
