@@ -38,6 +38,11 @@ bool EventSlots::IsBound(ControlEvent event) const {
     return static_cast<bool>(handlers_[static_cast<std::size_t>(event)]);
 }
 
+void EventSlots::UnbindAll() {
+    for (Handler& handler : handlers_)
+        handler = nullptr;
+}
+
 void EventSlots::Fire(ControlEvent event) const {
     const Handler& handler = handlers_[static_cast<std::size_t>(event)];
     if (handler)

@@ -38,8 +38,10 @@ public:
 // Handlers bound per event.
 class EventSlots {
 public:
+    virtual ~EventSlots() = default;
     void Bind(ControlEvent event, Handler handler);
     bool IsBound(ControlEvent event) const;
+    void UnbindAll();
 
 protected:
     void Fire(ControlEvent event) const;

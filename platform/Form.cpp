@@ -71,7 +71,14 @@ const char* EventName(ControlEvent e) {
 
 TForm::TForm(QWidget* parent) : QWidget(parent) {}
 
-TForm::~TForm() = default;
+TForm::~TForm() {
+    // The handlers belong to the derived form, which is gone by now; Qt may
+    // still move the focus while it destroys the controls.
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (auto* sink = dynamic_cast<EventSlots*>(child))
+            sink->UnbindAll();
+    }
+}
 
 void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
     std::map<std::string, Handler> table(handlers.begin(), handlers.end());
