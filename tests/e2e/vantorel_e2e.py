@@ -415,6 +415,7 @@ class Driver:
         self.convert = self.a.must_find(self.main, "PUSH_BUTTON", "Convert")
         self.about = self.a.must_find(self.main, "PUSH_BUTTON", "About")
         self.expect_main_active("after start-up")
+        self.check_centred(self.main_wid, "the main window")
 
     def app_alive(self):
         if self.s.app.poll() is not None:
@@ -558,6 +559,22 @@ class Driver:
         button = top - 4  # the title bar's height less its border
         self.x.click_at(x + w + right - 2 - button // 2 - 2, y - top // 2)
 
+    def check_centred(self, wid, what):
+        """The window (with its frame) sits in the middle of the 1280x1024
+        screen. Qt lifts a dialog centred over its parent by about a title
+        bar's height, hence the tolerance; a window placed by the window
+        manager alone would land near a corner."""
+        x, y, w, h = self.x.geometry(wid)
+        left, right, top, bottom = self.x.frame_extents(wid)
+        cx = x - left + (left + w + right) / 2
+        cy = y - top + (top + h + bottom) / 2
+        if abs(cx - 640) > 48 or abs(cy - 512) > 48:
+            self.failures.append(f"{what} is not centred on the screen: its centre is at "
+                                 f"({cx:.0f}, {cy:.0f}), not (640, 512)")
+            log("FAIL (continuing): " + self.failures[-1])
+        else:
+            log(f"ok: {what} centred on the screen ({cx:.0f}, {cy:.0f})")
+
     def check_size(self, wid, design, what, scaled=True):
         """The main window's layout follows the screen density; the About
         window keeps its design pixels on every screen."""
@@ -624,6 +641,7 @@ def scenario_main(d, shots):
     d.select_all_and_type("MPGBox", "")
     d.x.key("Return")
     wid = d.wait_box("Error", "Invalid or missing number !")
+    d.check_centred(wid, "the Error dialog")
     d.dismiss_box(wid, "Error")
     d.expect_main_active("after the Error dialog")
     d.expect_focus("MPGBox")
@@ -723,6 +741,7 @@ def scenario_about(d, shots):
     # 1. Mouse, then Enter on its OK button.
     wid = open_about("mouse")
     d.check_size(wid, (225, 328), "About window", scaled=False)
+    d.check_centred(wid, "the About window")
     d.x.screenshot(wid, os.path.join(shots, f"about-{d.s.args.dpi}dpi.png"))
 
     # The disabled main window ignores clicks and keys.
