@@ -11,6 +11,7 @@
 #include "platform/Fonts.h"
 #include "platform/Scaling.h"
 
+#include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
@@ -39,7 +40,8 @@ class TestWindows : public QObject {
     void Start() {
         vantorel::SetDecimalSeparatorSource([] { return separator; });
         vantorel::LoadNumberSettings();
-        app = std::make_unique<TApplication>(QString(), QStringLiteral("/x/MyConv.Exe"));
+        app = std::make_unique<TApplication>(QStringLiteral(":/vantorel/MAINICON.png"),
+                                             QStringLiteral("/x/MyConv.Exe"));
         boxes = RecordingBoxes();
         app->SetMessageBoxes(&boxes);
         app->CreateForm(Converter);
@@ -121,6 +123,13 @@ private slots:
         QCOMPARE(Converter->DefaultButton(), Converter->Button1);
         QVERIFY(!Form2->isVisible());
         QCOMPARE(app->MainForm(), Converter);
+        QCOMPARE(app->Title(), QStringLiteral("Myconv"));
+        if (QFile::exists(":/vantorel/MAINICON.png")) {
+            // Both windows and the task bar take the application's icon.
+            QVERIFY(!QApplication::windowIcon().isNull());
+            QVERIFY(QApplication::windowIcon().availableSizes().contains(QSize(32, 32)));
+            QCOMPARE(Converter->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+        }
         // Screen readers: boxes are named by their labels, the cost is not.
         QCOMPARE(Converter->MPGBox->accessibleName(), QStringLiteral("Miles per gallon :"));
         QCOMPARE(Converter->distance->accessibleName(), QStringLiteral("a journey of "));

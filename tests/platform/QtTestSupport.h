@@ -39,6 +39,7 @@ struct ModalSeen {
     int buttons = 0;
     bool mainWindowEnabled = true;
     bool closedByKey = false;
+    QRect geometry; // the box's client area on the screen
 };
 
 // Waits, from the event loop, for a modal box to come up; records it and
@@ -61,6 +62,7 @@ inline void AnswerNextModal(ModalSeen& seen, Qt::Key key, QWidget* mainWindow = 
                          timer->deleteLater();
                          seen.seen = true;
                          seen.title = modal->windowTitle();
+                         seen.geometry = modal->geometry();
                          if (main)
                              seen.mainWindowEnabled = main->isEnabled();
                          if (auto* box = qobject_cast<QMessageBox*>(modal)) {

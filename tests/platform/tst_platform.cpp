@@ -633,9 +633,13 @@ private slots:
         QFETCH(int, key);
         app->SetMessageBoxes(nullptr);
         ShowProbe();
+        probe->move(0, 0); // the box centres on the screen, not on the window
         ModalSeen seen;
         AnswerNextModal(seen, Qt::Key(key));
         MessageDialog("Error", "Invalid or missing number !");
+        const QRect area = probe->screen()->availableGeometry();
+        QVERIFY(qAbs(seen.geometry.center().x() - area.center().x()) <= 2);
+        QVERIFY(qAbs(seen.geometry.center().y() - area.center().y()) <= 2);
         QVERIFY(seen.seen);
         QVERIFY(seen.closedByKey);
         QCOMPARE(seen.title, QStringLiteral("Error"));
