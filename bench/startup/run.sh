@@ -31,6 +31,10 @@ fi
 build=${1:?usage: $0 <build-dir> [runs]}
 runs=${2:-20}
 build=$(cd "$build" && pwd)
+if [[ -f $build/CMakeCache.txt ]]; then
+  # Bring the three programs up to date in that build, with its flags.
+  cmake --build "$build" --target vantorel vantorel_bare_window vantorel_startup_probe >/dev/null
+fi
 app=$build/app/vantorel
 bare=$build/bench/startup/vantorel_bare_window
 probe=$build/bench/startup/vantorel_startup_probe
