@@ -363,7 +363,7 @@ class A11y:
         e = acc.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
         return e.x, e.y, e.width, e.height
 
-    def dump(self, root=None, out=None):
+    def dump(self, root=None):
         root = root or self.app
         lines = []
         for acc in self.walk(root):
