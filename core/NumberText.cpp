@@ -3,6 +3,7 @@
 #include "Errors.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -240,40 +241,71 @@ Extended ParseLocaleNumber(std::string_view text, std::string_view separator) {
 
 namespace {
 
-// Adds one unit in the last place of a string of decimal digits.
-void IncrementDigits(std::string& digits) {
-    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-        if (*it != '9') {
-            ++*it;
-            return;
+// A run of decimal digits built in place, with room for a carry digit in
+// front. Results are short, so nothing here allocates.
+class DigitBuffer {
+public:
+    // Room for 19 significant digits, 18 zeros after them, a leading "0." and
+    // a zero fill of 17 places, and 255 decimals plus the rounding digit.
+    static constexpr std::size_t Capacity = 1 + 19 + 18 + 18 + 256;
+
+    void Append(char c) { data_[end_++] = c; }
+    void AppendZeros(std::size_t count) {
+        std::fill_n(data_.begin() + static_cast<std::ptrdiff_t>(end_), count, '0');
+        end_ += count;
+    }
+    std::size_t Size() const { return end_ - begin_; }
+    const char* Data() const { return data_.data() + begin_; }
+    char operator[](std::size_t i) const { return data_[begin_ + i]; }
+
+    // Rounds half up to the first `keep` digits (padding with zeros when
+    // there are fewer); true when a carry lengthened the run by one digit.
+    bool RoundHalfUp(std::size_t keep) {
+        if (Size() <= keep) {
+            AppendZeros(keep - Size());
+            return false;
         }
-        *it = '0';
+        const bool up = (*this)[keep] >= '5';
+        end_ = begin_ + keep;
+        if (!up) {
+            return false;
+        }
+        for (std::size_t i = end_; i > begin_; --i) {
+            if (data_[i - 1] != '9') {
+                ++data_[i - 1];
+                return false;
+            }
+            data_[i - 1] = '0';
+        }
+        data_[--begin_] = '1';
+        return true;
     }
-    digits.insert(digits.begin(), '1');
+
+private:
+    std::array<char, Capacity> data_{};
+    std::size_t begin_ = 1; // data_[0] is kept for a carry
+    std::size_t end_ = 1;
+};
+
+void AppendDecimal(DigitBuffer& digits, std::uint64_t n) {
+    char reversed[20];
+    std::size_t count = 0;
+    do {
+        reversed[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    while (count > 0) {
+        digits.Append(reversed[--count]);
+    }
 }
 
-// Rounds `digits` half up to its first `keep` digits; true when a carry
-// lengthened it by one digit.
-bool RoundHalfUp(std::string& digits, std::size_t keep) {
-    if (digits.size() <= keep) {
-        digits.append(keep - digits.size(), '0');
-        return false;
-    }
-    const bool up = digits[keep] >= '5';
-    digits.resize(keep);
-    if (!up) {
-        return false;
-    }
-    const std::size_t before = digits.size();
-    IncrementDigits(digits);
-    return digits.size() != before;
-}
-
-std::string PadLeft(std::string text, int width) {
-    if (static_cast<int>(text.size()) < width) {
-        text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
-    }
-    return text;
+std::string PadLeft(std::string_view text, int width) {
+    const std::size_t fill = text.size() < static_cast<std::size_t>(width)
+                                 ? static_cast<std::size_t>(width) - text.size()
+                                 : 0;
+    std::string padded(fill, ' ');
+    padded.append(text);
+    return padded;
 }
 
 } // namespace
@@ -304,60 +336,76 @@ std::string FormatFixed(Extended value, int width, int decimals) {
             current = ScaleByPowerOfTen(current, -step);
         }
     }
-    Extended scaled = current * 1e17L;
-    scaled = std::nearbyint(scaled); // ties to even
-    const auto whole = static_cast<std::uint64_t>(scaled);
-    std::string digits = std::to_string(whole); // value = digits * 10^(e - 17)
+    // Below 16 here, so the product fits 64 bits. The rounding mode is never
+    // changed, so rint rounds to nearest with ties to even, as one frndint.
+    const Extended scaled = std::rint(current * 1e17L);
+    DigitBuffer digits; // value = digits * 10^(e - 17)
+    AppendDecimal(digits, static_cast<std::uint64_t>(scaled));
+
+    char text[DigitBuffer::Capacity + 16];
+    std::size_t length = 0;
 
     if (e > 35) {
-        // d.dE+dddd with one decimal per character of width beyond 9.
-        const int mantissaDecimals = std::clamp(width - 9, 1, 17);
-        int exponent = static_cast<int>(digits.size()) - 1 + e - 17;
-        if (RoundHalfUp(digits, static_cast<std::size_t>(mantissaDecimals) + 1)) {
-            digits.pop_back();
-            ++exponent;
+        // d.dE+dddd, with one more decimal per character of width beyond 10.
+        const auto mantissaDecimals = static_cast<std::size_t>(std::clamp(width - 9, 1, 17));
+        int exponent = static_cast<int>(digits.Size()) - 1 + e - 17;
+        if (digits.RoundHalfUp(mantissaDecimals + 1)) {
+            ++exponent; // the last digit kept is now one too many, and unused
         }
-        std::string text(1, negative ? '-' : ' ');
-        text += digits[0];
-        text += '.';
-        text.append(digits, 1);
-        text += exponent < 0 ? "E-" : "E+";
-        std::string exponentDigits = std::to_string(std::abs(exponent));
-        text.append(exponentDigits.size() < 4 ? 4 - exponentDigits.size() : 0, '0');
-        text += exponentDigits;
-        return PadLeft(std::move(text), width);
+        text[length++] = negative ? '-' : ' ';
+        text[length++] = digits[0];
+        text[length++] = '.';
+        for (std::size_t i = 1; i <= mantissaDecimals; ++i) {
+            text[length++] = digits[i];
+        }
+        text[length++] = 'E';
+        text[length++] = exponent < 0 ? '-' : '+';
+        const int magnitude = std::abs(exponent);
+        for (int power = 1000; power > 0; power /= 10) {
+            text[length++] = static_cast<char>('0' + magnitude / power % 10);
+        }
+        return PadLeft({text, length}, width);
     }
 
-    // Split at the decimal point; digits beyond the 18 (or 19) significant
-    // ones are zeros.
+    // Lay the digits out around the decimal point: zeros after them up to the
+    // point, or a leading "0" and zeros before them below 1.
     const int scale = e - 17;
-    std::string integerPart;
-    std::string fraction;
+    std::size_t integerDigits = 0;
     if (scale >= 0) {
-        integerPart = digits + std::string(static_cast<std::size_t>(scale), '0');
+        digits.AppendZeros(static_cast<std::size_t>(scale));
+        integerDigits = digits.Size();
     } else {
         const auto places = static_cast<std::size_t>(-scale);
-        if (digits.size() <= places) {
-            integerPart = "0";
-            fraction = std::string(places - digits.size(), '0') + digits;
+        if (digits.Size() <= places) {
+            DigitBuffer small;
+            small.Append('0');
+            small.AppendZeros(places - digits.Size());
+            for (std::size_t i = 0; i < digits.Size(); ++i) {
+                small.Append(digits[i]);
+            }
+            digits = small;
+            integerDigits = 1;
         } else {
-            integerPart = digits.substr(0, digits.size() - places);
-            fraction = digits.substr(digits.size() - places);
+            integerDigits = digits.Size() - places;
         }
     }
-
-    std::string all = integerPart + fraction;
-    const std::size_t keep = integerPart.size() + static_cast<std::size_t>(decimals);
-    const bool lengthened = RoundHalfUp(all, keep);
-    const std::size_t integerDigits = integerPart.size() + (lengthened ? 1 : 0);
-
-    std::string text(negative ? 1 : 0, '-');
-    text.append(all, 0, integerDigits);
-    if (decimals > 0) {
-        text += '.';
-        text.append(all, integerDigits);
+    if (digits.RoundHalfUp(integerDigits + static_cast<std::size_t>(decimals))) {
+        ++integerDigits;
     }
-    return PadLeft(std::move(text), width);
+
+    if (negative) {
+        text[length++] = '-';
+    }
+    for (std::size_t i = 0; i < integerDigits; ++i) {
+        text[length++] = digits[i];
+    }
+    if (decimals > 0) {
+        text[length++] = '.';
+        for (std::size_t i = integerDigits; i < digits.Size(); ++i) {
+            text[length++] = digits[i];
+        }
+    }
+    return PadLeft({text, length}, width);
 }
 
 // --- Number settings ---------------------------------------------------------

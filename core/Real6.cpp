@@ -85,10 +85,19 @@ Extended Real6::ToExtended() const {
         fraction |= std::uint64_t{bytes_[1 + i]} << (8 * i);
     }
     fraction &= FractionMask;
-    const std::uint64_t significand = (std::uint64_t{1} << FractionBits) | fraction;
-    const Extended magnitude =
-        std::ldexp(static_cast<Extended>(significand), bytes_[0] - Bias - FractionBits);
-    return (bytes_[5] & 0x80) ? -magnitude : magnitude;
+    // Every Real6 is a normal extended number: the integer bit, the 39
+    // fraction bits at the top of the significand, the exponent rebiased.
+    ExtendedBits bits{};
+    bits.significand = (std::uint64_t{1} << 63) | (fraction << 24);
+    bits.signAndExponent = static_cast<std::uint16_t>(bytes_[0] - Bias + 16383);
+    if (bytes_[5] & 0x80) {
+        bits.signAndExponent |= 0x8000;
+    }
+    Extended value = 0;
+    std::memcpy(&value, &bits.significand, sizeof bits.significand);
+    std::memcpy(reinterpret_cast<unsigned char*>(&value) + 8, &bits.signAndExponent,
+                sizeof bits.signAndExponent);
+    return value;
 }
 
 } // namespace vantorel
