@@ -3,11 +3,12 @@
 #include "Form.h"
 
 #include <QEvent>
-#include <QFile>
 #include <QIcon>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 
@@ -127,8 +128,16 @@ bool Platform::event(QEvent* event) {
 TApplication::TApplication(const QString& iconPath, const QString& executablePath) {
     title_ = ApplicationTitleFromPath(
         executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : executablePath);
-    if (!iconPath.isEmpty() && QFile::exists(iconPath))
-        QApplication::setWindowIcon(QIcon(iconPath));
+    // The icon is read once the event loop runs, after the main window has
+    // been shown: reading a PNG loads Qt's image-format plugins, which would
+    // otherwise delay the first sight of the window.
+    if (!iconPath.isEmpty()) {
+        QTimer::singleShot(0, qApp, [iconPath] {
+            const QPixmap icon(iconPath, "PNG");
+            if (!icon.isNull())
+                QApplication::setWindowIcon(QIcon(icon));
+        });
+    }
     current = this;
 }
 

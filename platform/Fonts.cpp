@@ -2,7 +2,7 @@
 
 #include "Scaling.h"
 
-#include <QFontInfo>
+#include <QFontDatabase>
 #include <algorithm>
 
 namespace platform {
@@ -29,14 +29,32 @@ int FallbackPixelSize(const std::string& designFamily, const QString& resolvedFa
     return std::max(1, MulDivRound(designPixelSize, numerator, 15));
 }
 
-QFont MakeFont(const FontSpec& spec) {
-    QFont font;
-    font.setFamilies(FontFamilies(spec.family));
-    font.setStyleHint(QFont::SansSerif);
-    if (spec.pixelSize > 0) {
-        font.setPixelSize(spec.pixelSize);
-        font.setPixelSize(FallbackPixelSize(spec.family, QFontInfo(font).family(), spec.pixelSize));
+QString InstalledFamily(const std::string& designFamily) {
+    // The plain list of installed families: QFontDatabase::hasFamily would
+    // run fontconfig's alias substitution for every missing name, which costs
+    // more than the rest of building a window.
+    static const QStringList installed = QFontDatabase::families();
+    for (const QString& family : FontFamilies(designFamily)) {
+        if (installed.contains(family, Qt::CaseInsensitive))
+            return family;
     }
+    return {};
+}
+
+QFont MakeFont(const FontSpec& spec) {
+    // Pick the family from the font database rather than asking a loaded
+    // font what it resolved to: every font Qt loads (and every missing family
+    // it searches fallbacks for) costs start-up time, and the design families
+    // are never there.
+    QFont font;
+    const QString family = InstalledFamily(spec.family);
+    if (family.isEmpty())
+        font.setFamilies(FontFamilies(spec.family));
+    else
+        font.setFamily(family);
+    font.setStyleHint(QFont::SansSerif);
+    if (spec.pixelSize > 0)
+        font.setPixelSize(FallbackPixelSize(spec.family, family, spec.pixelSize));
     return font;
 }
 

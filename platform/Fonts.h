@@ -25,6 +25,10 @@ QStringList FontFamilies(const std::string& designFamily);
 // takes at 15 px).
 QFont MakeFont(const FontSpec& spec);
 
+// The first of `designFamily` and its fallbacks that is installed; empty when
+// none is (the font then falls back through fontconfig's generic sans-serif).
+QString InstalledFamily(const std::string& designFamily);
+
 // The pixel size MakeFont uses for `designPixelSize` of `designFamily` when
 // the font found is `resolvedFamily`.
 int FallbackPixelSize(const std::string& designFamily, const QString& resolvedFamily,
