@@ -41,20 +41,20 @@ QString InstalledFamily(const std::string& designFamily) {
     return {};
 }
 
-QFont MakeFont(const FontSpec& spec) {
+QFont MakeFont(const FontSpec& wanted) {
     // Pick the family from the font database rather than asking a loaded
     // font what it resolved to: every font Qt loads (and every missing family
     // it searches fallbacks for) costs start-up time, and the design families
     // are never there.
     QFont font;
-    const QString family = InstalledFamily(spec.family);
+    const QString family = InstalledFamily(wanted.family);
     if (family.isEmpty())
-        font.setFamilies(FontFamilies(spec.family));
+        font.setFamilies(FontFamilies(wanted.family));
     else
         font.setFamily(family);
     font.setStyleHint(QFont::SansSerif);
-    if (spec.pixelSize > 0)
-        font.setPixelSize(FallbackPixelSize(spec.family, family, spec.pixelSize));
+    if (wanted.pixelSize > 0)
+        font.setPixelSize(FallbackPixelSize(wanted.family, family, wanted.pixelSize));
     return font;
 }
 

@@ -15,7 +15,7 @@ namespace platform {
 // The design family followed by its fallbacks.
 QStringList FontFamilies(const std::string& designFamily);
 
-// A font of the given family at spec.pixelSize pixels (logical pixels), the
+// A font of the given family at wanted.pixelSize pixels (logical pixels), the
 // design's character height. When "MS Sans Serif" is not there, the fallback
 // is made smaller: its glyphs are wider than MS Sans Serif's at the same
 // height, and at the full size the layout's texts would overrun the widths
@@ -23,7 +23,7 @@ QStringList FontFamilies(const std::string& designFamily);
 // The factor makes the fallback's text widths those of the design
 // (Liberation Sans at 13 px sets the labels in the widths MS Sans Serif
 // takes at 15 px).
-QFont MakeFont(const FontSpec& spec);
+QFont MakeFont(const FontSpec& wanted);
 
 // The first of `designFamily` and its fallbacks that is installed; empty when
 // none is (the font then falls back through fontconfig's generic sans-serif).

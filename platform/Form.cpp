@@ -112,45 +112,45 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
     std::map<std::string, TEdit*> edits;
     std::vector<std::pair<int, QWidget*>> focusable;
 
-    for (ControlSpec& spec : built_.controls) {
+    for (ControlSpec& control : built_.controls) {
         QWidget* widget = nullptr;
         EventSlots* sink = nullptr;
-        const QRect bounds(spec.bounds.left, spec.bounds.top, spec.bounds.width,
-                           spec.bounds.height);
-        switch (spec.kind) {
+        const QRect bounds(control.bounds.left, control.bounds.top, control.bounds.width,
+                           control.bounds.height);
+        switch (control.kind) {
         case ControlKind::Edit: {
             auto* edit = new TEdit(this);
-            edit->setFont(MakeFont(spec.font));
-            edit->setText(QString::fromStdString(spec.caption));
+            edit->setFont(MakeFont(control.font));
+            edit->setText(QString::fromStdString(control.caption));
             edit->setCursorPosition(0);
             // An edit box keeps the height its font gives it.
             const int height = edit->sizeHint().height();
             edit->setGeometry(bounds.left(), bounds.top(), bounds.width(), height);
-            spec.bounds.height = height;
-            edits[spec.name] = edit;
+            control.bounds.height = height;
+            edits[control.name] = edit;
             widget = edit;
             sink = edit;
             break;
         }
         case ControlKind::Label: {
             auto* label = new TLabel(this);
-            label->setFont(MakeFont(spec.font));
-            label->setAlignment(ToQt(spec.alignment));
-            label->setWordWrap(spec.wordWrap);
-            label->SetTransparent(spec.transparent);
+            label->setFont(MakeFont(control.font));
+            label->setAlignment(ToQt(control.alignment));
+            label->setWordWrap(control.wordWrap);
+            label->SetTransparent(control.transparent);
             label->setGeometry(bounds);
-            label->SetCaption(spec.caption);
-            label->SetAutoSize(spec.autoSize);
+            label->SetCaption(control.caption);
+            label->SetAutoSize(control.autoSize);
             widget = label;
             sink = label;
             break;
         }
         case ControlKind::Button: {
             auto* button = new TButton(this);
-            button->setFont(MakeFont(spec.font));
-            button->SetCaption(spec.caption);
+            button->setFont(MakeFont(control.font));
+            button->SetCaption(control.caption);
             button->setGeometry(bounds);
-            if (spec.defaultButton) {
+            if (control.defaultButton) {
                 button->setDefault(true); // paints the default frame
                 defaultButton_ = button;
             }
@@ -161,37 +161,37 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
         case ControlKind::Image: {
             auto* image = new TImage(this);
             image->setGeometry(bounds);
-            if (!spec.picture.empty())
-                image->SetPictureSource(spec.picture, pictureRatio);
+            if (!control.picture.empty())
+                image->SetPictureSource(control.picture, pictureRatio);
             widget = image;
             break;
         }
         }
-        widget->setObjectName(QString::fromStdString(spec.name));
+        widget->setObjectName(QString::fromStdString(control.name));
         MakeTextBlack(widget);
-        if (spec.tabOrder >= 0) {
+        if (control.tabOrder >= 0) {
             widget->setFocusPolicy(Qt::StrongFocus);
-            focusable.emplace_back(spec.tabOrder, widget);
-        } else if (spec.kind == ControlKind::Button) {
+            focusable.emplace_back(control.tabOrder, widget);
+        } else if (control.kind == ControlKind::Button) {
             widget->setFocusPolicy(Qt::ClickFocus);
-        } else if (spec.kind != ControlKind::Edit) {
+        } else if (control.kind != ControlKind::Edit) {
             widget->setFocusPolicy(Qt::NoFocus);
         } else {
             widget->setFocusPolicy(Qt::ClickFocus);
         }
 
-        for (const EventBinding& binding : spec.events) {
+        for (const EventBinding& binding : control.events) {
             auto it = table.find(binding.handler);
             if (it == table.end())
-                throw std::logic_error("control '" + spec.name + "' is bound to unknown handler '" +
-                                       binding.handler + "'");
+                throw std::logic_error("control '" + control.name +
+                                       "' is bound to unknown handler '" + binding.handler + "'");
             if (!sink)
-                throw std::logic_error("control '" + spec.name + "' has no events");
+                throw std::logic_error("control '" + control.name + "' has no events");
             const bool editOnly = binding.event == ControlEvent::Change ||
                                   binding.event == ControlEvent::Enter ||
                                   binding.event == ControlEvent::Exit;
-            if (editOnly && spec.kind != ControlKind::Edit)
-                throw std::logic_error(std::string("control '") + spec.name + "' has no " +
+            if (editOnly && control.kind != ControlKind::Edit)
+                throw std::logic_error(std::string("control '") + control.name + "' has no " +
                                        EventName(binding.event) + " event");
             sink->Bind(binding.event, it->second);
         }
@@ -200,14 +200,14 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
     // Labels name the edit boxes they caption, for screen readers. Result
     // labels that caption nothing keep no name of their own, so their text
     // is what a screen reader reads.
-    for (const ControlSpec& spec : built_.controls) {
-        if (spec.kind != ControlKind::Label || spec.describes.empty())
+    for (const ControlSpec& control : built_.controls) {
+        if (control.kind != ControlKind::Label || control.describes.empty())
             continue;
-        auto it = edits.find(spec.describes);
+        auto it = edits.find(control.describes);
         if (it == edits.end())
-            throw std::logic_error("label '" + spec.name + "' describes unknown edit box '" +
-                                   spec.describes + "'");
-        it->second->setAccessibleName(QString::fromStdString(spec.caption));
+            throw std::logic_error("label '" + control.name + "' describes unknown edit box '" +
+                                   control.describes + "'");
+        it->second->setAccessibleName(QString::fromStdString(control.caption));
     }
 
     std::stable_sort(focusable.begin(), focusable.end(),

@@ -150,16 +150,16 @@ private slots:
         const int h = Converter->LineHeight();
         QCOMPARE(h, 16);
         QCOMPARE(Converter->size(), QSize(210, 231));
-        for (const platform::ControlSpec& spec : ConverterLayout().controls) {
-            auto* w = Converter->findChild<QWidget*>(QString::fromStdString(spec.name));
-            QVERIFY2(w, spec.name.c_str());
-            const platform::Rect r = platform::ScaleRect(spec.bounds, h, 20);
+        for (const platform::ControlSpec& control : ConverterLayout().controls) {
+            auto* w = Converter->findChild<QWidget*>(QString::fromStdString(control.name));
+            QVERIFY2(w, control.name.c_str());
+            const platform::Rect r = platform::ScaleRect(control.bounds, h, 20);
             QCOMPARE(w->pos(), QPoint(r.left, r.top));
             QCOMPARE(w->font().pixelSize(), platform::MakeFont({"MS Sans Serif", 12}).pixelSize());
-            if (spec.kind == platform::ControlKind::Edit) {
+            if (control.kind == platform::ControlKind::Edit) {
                 QCOMPARE(w->width(), r.width);
                 QCOMPARE(w->height(), w->sizeHint().height());
-            } else if (spec.kind == platform::ControlKind::Button) {
+            } else if (control.kind == platform::ControlKind::Button) {
                 QCOMPARE(w->size(), QSize(r.width, r.height));
             } else {
                 QCOMPARE(w->size(), w->sizeHint()); // labels size to their text
