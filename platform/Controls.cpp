@@ -49,6 +49,20 @@ void EventSlots::Fire(ControlEvent event) const {
         InvokeHandler(handler);
 }
 
+// --- ClickTracker ------------------------------------------------------------
+
+void ClickTracker::Pressed(const QMouseEvent& event) {
+    leftPressedInside_ = event.button() == Qt::LeftButton;
+}
+
+bool ClickTracker::Released(const QMouseEvent& event, const QWidget& control) {
+    if (event.button() != Qt::LeftButton)
+        return false;
+    const bool click = leftPressedInside_ && control.rect().contains(event.position().toPoint());
+    leftPressedInside_ = false;
+    return click;
+}
+
 // --- TEdit -------------------------------------------------------------------
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
@@ -92,16 +106,12 @@ void TEdit::focusOutEvent(QFocusEvent* event) {
 
 void TEdit::mousePressEvent(QMouseEvent* event) {
     QLineEdit::mousePressEvent(event);
-    leftPressedInside_ = event->button() == Qt::LeftButton;
+    clicks_.Pressed(*event);
 }
 
 void TEdit::mouseReleaseEvent(QMouseEvent* event) {
     QLineEdit::mouseReleaseEvent(event);
-    const bool click = leftPressedInside_ && event->button() == Qt::LeftButton &&
-                       rect().contains(event->position().toPoint());
-    if (event->button() == Qt::LeftButton)
-        leftPressedInside_ = false;
-    if (click)
+    if (clicks_.Released(*event, *this))
         Fire(ControlEvent::Click);
 }
 
@@ -147,16 +157,12 @@ void TLabel::FitToText() {
 
 void TLabel::mousePressEvent(QMouseEvent* event) {
     QLabel::mousePressEvent(event);
-    leftPressedInside_ = event->button() == Qt::LeftButton;
+    clicks_.Pressed(*event);
 }
 
 void TLabel::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
-    const bool click = leftPressedInside_ && event->button() == Qt::LeftButton &&
-                       rect().contains(event->position().toPoint());
-    if (event->button() == Qt::LeftButton)
-        leftPressedInside_ = false;
-    if (click)
+    if (clicks_.Released(*event, *this))
         Fire(ControlEvent::Click);
 }
 

@@ -35,6 +35,18 @@ public:
     static bool Active();
 };
 
+// Tells a click (left button pressed and released inside the control) from
+// the mouse events a control receives.
+class ClickTracker {
+public:
+    void Pressed(const QMouseEvent& event);
+    // True when this release completes a click inside `control`.
+    bool Released(const QMouseEvent& event, const QWidget& control);
+
+private:
+    bool leftPressedInside_ = false;
+};
+
 // Handlers bound per event.
 class EventSlots {
 public:
@@ -79,7 +91,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    bool leftPressedInside_ = false;
+    ClickTracker clicks_;
 };
 
 // A text label: optional auto-size (grows right and down from its top left),
@@ -103,7 +115,7 @@ protected:
 private:
     void FitToText();
     bool autoSize_ = false;
-    bool leftPressedInside_ = false;
+    ClickTracker clicks_;
 };
 
 // A push button. Click runs on a mouse click, on Space, and on Enter through
