@@ -63,6 +63,14 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// Skips an optional "+" or "-" at `i`; true for "-".
+bool TakeSign(std::string_view text, std::size_t& i) {
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        return text[i++] == '-';
+    }
+    return false;
+}
+
 // Digits accumulate left to right as value * 10 + digit, each step rounded.
 Extended AddDigit(Extended value, char digit) {
     value = value * 10;
@@ -113,11 +121,7 @@ StrictNumber ParseStrictNumber(std::string_view text) {
     while (i < size && text[i] == ' ') {
         ++i;
     }
-    bool negative = false;
-    if (i < size && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
+    const bool negative = TakeSign(text, i);
     if (i == size || !(IsDigit(text[i]) || text[i] == '.' || text[i] == 'E' || text[i] == 'e')) {
         return fail(i);
     }
@@ -137,11 +141,7 @@ StrictNumber ParseStrictNumber(std::string_view text) {
     std::int64_t exponent = 0;
     if (i < size && (text[i] == 'E' || text[i] == 'e')) {
         ++i;
-        bool negativeExponent = false;
-        if (i < size && (text[i] == '+' || text[i] == '-')) {
-            negativeExponent = text[i] == '-';
-            ++i;
-        }
+        const bool negativeExponent = TakeSign(text, i);
         if (i == size || !IsDigit(text[i])) {
             return fail(i);
         }
@@ -178,11 +178,7 @@ Extended ParseLocaleNumber(std::string_view text, std::string_view separator) {
     while (i < size && text[i] == ' ') {
         ++i;
     }
-    bool negative = false;
-    if (i < size && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
+    const bool negative = TakeSign(text, i);
 
     bool mantissa = false; // a digit or the separator was seen
     std::int64_t fractionDigits = 0;
@@ -205,11 +201,7 @@ Extended ParseLocaleNumber(std::string_view text, std::string_view separator) {
     std::int64_t exponent = 0;
     if (i < size && (text[i] == 'E' || text[i] == 'e')) {
         ++i;
-        bool negativeExponent = false;
-        if (i < size && (text[i] == '+' || text[i] == '-')) {
-            negativeExponent = text[i] == '-';
-            ++i;
-        }
+        const bool negativeExponent = TakeSign(text, i);
         // Digits are taken only while the exponent is below 500; one left
         // over makes the text invalid below.
         while (i < size && IsDigit(text[i]) && exponent < 500) {
