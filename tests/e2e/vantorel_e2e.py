@@ -15,7 +15,7 @@ Usage:
     vantorel_e2e.py --app PATH --scenario main|about --dpi 96|120
                     [--screenshots DIR] [--timeout SECONDS]
 
-Exit status: 0 passed, 1 failed, 77 skipped (CTest SKIP_RETURN_CODE).
+Exit status: 0 passed, 1 failed.
 
 The test never hangs: every wait has its own limit, the whole run has one
 (--timeout), and the outer process kills the whole process group it started
@@ -33,15 +33,10 @@ import tempfile
 import time
 import traceback
 
-SKIP = 77
 HERE = os.path.abspath(__file__)
 
 
 class Failure(Exception):
-    pass
-
-
-class Skipped(Exception):
     pass
 
 
@@ -710,13 +705,7 @@ def scenario_about(d, shots):
         else:
             d.expect_focus("About")
             d.x.key("Return")
-        try:
-            wids = wait_for(lambda: d.x.visible("About"), 10, "the About window")
-        except Failure:
-            if not d.x.visible("About") and d.a.has(d.main, "ENABLED"):
-                raise Skipped("the About button opens no window \"About\" yet: "
-                              "the About steps were not run")
-            raise
+        wids = wait_for(lambda: d.x.visible("About"), 10, "the About window")
         if len(wids) != 1:
             raise Failure(f"expected one About window, found {wids}")
         wid = wids[0]
@@ -807,9 +796,6 @@ def inner(args):
             raise Failure("; ".join(driver.failures))
         log(f"PASS: {args.scenario} at {args.dpi} dpi")
         return 0
-    except Skipped as e:
-        log(f"SKIPPED: {e}")
-        return SKIP
     except Exception as e:
         log(f"FAIL: {e}")
         if not isinstance(e, Failure):
