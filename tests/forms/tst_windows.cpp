@@ -326,12 +326,8 @@ private slots:
         ModalSeen seen;
         AnswerNextModal(seen, Qt::Key(key));
         ConvertByEnter(Converter->MPGBox);
-        QVERIFY(seen.seen);
-        QVERIFY(seen.closedByKey);
-        QCOMPARE(seen.title, QStringLiteral("Error"));
-        QCOMPARE(seen.text, QStringLiteral("Invalid or missing number !"));
-        QCOMPARE(seen.icon, QMessageBox::Critical);
-        QCOMPARE(seen.buttons, 1);
+        QVERIFY_ERROR_BOX(seen, QStringLiteral("Error"),
+                          QStringLiteral("Invalid or missing number !"));
         QVERIFY(QTest::qWaitForWindowActive(Converter));
         QCOMPARE(QApplication::focusWidget(), Converter->MPGBox);
         QVERIFY(FromMPG);
@@ -378,12 +374,8 @@ private slots:
         ModalSeen seen;
         AnswerNextModal(seen, Qt::Key_Return, Converter);
         ConvertByEnter(Converter->MPGBox);
-        QVERIFY(seen.seen);
-        QVERIFY(seen.closedByKey);
-        QCOMPARE(seen.title, QStringLiteral("Myconv"));
-        QCOMPARE(seen.text, QStringLiteral("'x' is not a valid floating point value."));
-        QCOMPARE(seen.icon, QMessageBox::Critical);
-        QCOMPARE(seen.buttons, 1);
+        QVERIFY_ERROR_BOX(seen, QStringLiteral("Myconv"),
+                          QStringLiteral("'x' is not a valid floating point value."));
         QVERIFY(!seen.mainWindowEnabled);
         QVERIFY(Converter->isEnabled());
         QVERIFY(QTest::qWaitForWindowActive(Converter));

@@ -42,6 +42,24 @@ struct ModalSeen {
     QRect geometry; // the box's client area on the screen
 };
 
+// The box came up and the user closed it with a key: the error icon, one
+// button, this caption and text. Call through QVERIFY_ERROR_BOX so that a
+// mismatch ends the calling test.
+inline void VerifyErrorBox(const ModalSeen& seen, const QString& title, const QString& text) {
+    QVERIFY(seen.seen);
+    QVERIFY(seen.closedByKey);
+    QCOMPARE(seen.title, title);
+    QCOMPARE(seen.text, text);
+    QCOMPARE(seen.icon, QMessageBox::Critical);
+    QCOMPARE(seen.buttons, 1);
+}
+#define QVERIFY_ERROR_BOX(seen, title, text)                                                       \
+    do {                                                                                           \
+        VerifyErrorBox(seen, title, text);                                                         \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (false)
+
 // Waits, from the event loop, for a modal box to come up; records it and
 // answers it with `key`. Call before the action that opens the box.
 inline void AnswerNextModal(ModalSeen& seen, Qt::Key key, QWidget* mainWindow = nullptr) {

@@ -616,12 +616,7 @@ private slots:
         ModalSeen seen;
         AnswerNextModal(seen, Qt::Key(key), probe);
         QTest::keyClick(probe->first, Qt::Key_Return);
-        QVERIFY(seen.seen);
-        QVERIFY(seen.closedByKey);
-        QCOMPARE(seen.title, QStringLiteral("Probe"));
-        QCOMPARE(seen.text, QStringLiteral("broken value."));
-        QCOMPARE(seen.icon, QMessageBox::Critical);
-        QCOMPARE(seen.buttons, 1);
+        QVERIFY_ERROR_BOX(seen, QStringLiteral("Probe"), QStringLiteral("broken value."));
         QVERIFY(!seen.mainWindowEnabled);
         QVERIFY(probe->isEnabled());
         QVERIFY(QTest::qWaitForWindowActive(probe));
@@ -640,12 +635,8 @@ private slots:
         const QRect area = probe->screen()->availableGeometry();
         QVERIFY(qAbs(seen.geometry.center().x() - area.center().x()) <= 2);
         QVERIFY(qAbs(seen.geometry.center().y() - area.center().y()) <= 2);
-        QVERIFY(seen.seen);
-        QVERIFY(seen.closedByKey);
-        QCOMPARE(seen.title, QStringLiteral("Error"));
-        QCOMPARE(seen.text, QStringLiteral("Invalid or missing number !"));
-        QCOMPARE(seen.icon, QMessageBox::Critical);
-        QCOMPARE(seen.buttons, 1);
+        QVERIFY_ERROR_BOX(seen, QStringLiteral("Error"),
+                          QStringLiteral("Invalid or missing number !"));
     }
 
     void safetyNetCatchesWhatEscapesAnEvent() {
