@@ -18,6 +18,7 @@
 #include "core/Convert.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
+#include "tests/support/FakeConverterView.h"
 
 #include <array>
 #include <cmath>
@@ -37,38 +38,7 @@ constexpr std::size_t Index(Box box) {
     return static_cast<std::size_t>(box);
 }
 
-class FakeView final : public ConverterView {
-public:
-    bool fromMPG = false;
-    std::array<std::string, 4> boxes;
-    std::string price = "(previous price)";
-    int dialogs = 0;
-    int writes = 0;
-    int captions = 0;
-    std::optional<Box> written;
-
-    bool FromMPG() const override { return fromMPG; }
-    std::string BoxText(Box box) const override { return boxes[Index(box)]; }
-    void SetBoxText(Box box, const std::string& text) override {
-        ++writes;
-        written = box;
-        if (boxes[Index(box)] == text) {
-            return;
-        }
-        boxes[Index(box)] = text;
-        // The change events of the two consumption boxes set the direction.
-        if (box == Box::MPGBox) {
-            fromMPG = true;
-        } else if (box == Box::Decibelbox) {
-            fromMPG = false;
-        }
-    }
-    void SetPriceCaption(const std::string& caption) override {
-        ++captions;
-        price = caption;
-    }
-    void ShowInvalidNumber() override { ++dialogs; }
-};
+using FakeView = vantorel::testing::FakeConverterView;
 
 enum class Outcome { Returned, ConvertErr, OverflowErr };
 
@@ -137,6 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto flags = static_cast<unsigned char>(input[0]);
     FakeView view;
+    view.boxes = {}; // every box from the input, empty when it has none
+    view.price = "(previous price)";
     view.fromMPG = (flags & 1) != 0;
     const std::string separator = (flags & 2) ? "," : ".";
     {

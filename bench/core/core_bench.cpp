@@ -7,6 +7,7 @@
 #include "core/Convert.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
+#include "tests/support/FakeConverterView.h"
 
 #include <array>
 #include <benchmark/benchmark.h>
@@ -162,32 +163,7 @@ void BM_strtold_Rejected(benchmark::State& state) {
 }
 BENCHMARK(BM_strtold_Rejected);
 
-// The main window reduced to its four boxes, the price caption and the
-// direction flag that the consumption boxes' change events set.
-class FakeWindow final : public ConverterView {
-public:
-    bool fromMPG = true;
-    std::array<std::string, 4> boxes;
-    std::string price;
-    int dialogs = 0;
-
-    bool FromMPG() const override { return fromMPG; }
-    std::string BoxText(Box box) const override { return boxes[static_cast<std::size_t>(box)]; }
-    void SetBoxText(Box box, const std::string& text) override {
-        std::string& current = boxes[static_cast<std::size_t>(box)];
-        if (current == text) {
-            return;
-        }
-        current = text;
-        if (box == Box::MPGBox) {
-            fromMPG = true;
-        } else if (box == Box::Decibelbox) {
-            fromMPG = false;
-        }
-    }
-    void SetPriceCaption(const std::string& caption) override { price = caption; }
-    void ShowInvalidNumber() override { ++dialogs; }
-};
+using FakeWindow = vantorel::testing::FakeConverterView;
 
 struct ConvertCase {
     bool fromMPG;
@@ -204,15 +180,14 @@ const std::vector<ConvertCase> ConvertCases = {
 };
 
 void BM_Convert(benchmark::State& state) {
-    FakeWindow window;
-    window.boxes[static_cast<std::size_t>(Box::pplitre)] = "69.9";
-    window.boxes[static_cast<std::size_t>(Box::distance)] = "100";
+    FakeWindow window; // the default price and distance
     std::size_t i = 0;
     for (auto _ : state) {
         const ConvertCase& c = Next(ConvertCases, i);
         window.fromMPG = c.fromMPG;
-        window.boxes[static_cast<std::size_t>(Box::MPGBox)] = c.mpg;
-        window.boxes[static_cast<std::size_t>(Box::Decibelbox)] = c.litres;
+        window[Box::MPGBox] = c.mpg;
+        window[Box::Decibelbox] = c.litres;
+        window.changes.clear(); // keeps its capacity: no allocation per run
         Convert(window);
         benchmark::DoNotOptimize(window.price);
     }

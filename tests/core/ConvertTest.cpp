@@ -2,9 +2,9 @@
 
 #include "core/Errors.h"
 #include "core/NumberText.h"
+#include "tests/support/FakeConverterView.h"
 
 #include <gtest/gtest.h>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -12,41 +12,7 @@ using namespace vantorel;
 
 namespace {
 
-// The main window as Convert() sees it. Writing a box behaves like the real
-// edit box: nothing happens for an equal text, otherwise the text changes and
-// the change event runs at once, setting the direction to that box.
-class FakeWindow : public ConverterView {
-public:
-    std::map<Box, std::string> texts{
-        {Box::MPGBox, ""}, {Box::Decibelbox, ""}, {Box::pplitre, "69.9"}, {Box::distance, "100"}};
-    bool fromMPG = false;
-    std::string price = "0";
-    int dialogs = 0;
-    std::vector<Box> writes;
-
-    bool FromMPG() const override { return fromMPG; }
-    std::string BoxText(Box box) const override { return texts.at(box); }
-    void SetBoxText(Box box, const std::string& text) override {
-        if (texts.at(box) == text) {
-            return;
-        }
-        texts[box] = text;
-        writes.push_back(box);
-        if (box == Box::MPGBox) {
-            fromMPG = true;
-        } else if (box == Box::Decibelbox) {
-            fromMPG = false;
-        }
-    }
-    void SetPriceCaption(const std::string& caption) override { price = caption; }
-    void ShowInvalidNumber() override { ++dialogs; }
-
-    // The user typing into a box fires its change event too.
-    void Type(Box box, const std::string& text) {
-        texts[box] = text;
-        fromMPG = box == Box::MPGBox ? true : box == Box::Decibelbox ? false : fromMPG;
-    }
-};
+using FakeWindow = vantorel::testing::FakeConverterView;
 
 const std::string Pound = "\u00A3";
 
@@ -80,8 +46,8 @@ TEST_F(ConvertTest, WorkedExamples) {
         const Box target = c.fromMPG ? Box::Decibelbox : Box::MPGBox;
         w.Type(source, c.source);
         Convert(w);
-        EXPECT_EQ(w.texts[source], c.source);
-        EXPECT_EQ(w.texts[target], c.target);
+        EXPECT_EQ(w[source], c.source);
+        EXPECT_EQ(w[target], c.target);
         EXPECT_EQ(w.price, c.price);
         EXPECT_EQ(w.fromMPG, !c.fromMPG) << "writing the target names it";
         EXPECT_EQ(w.dialogs, 0);
@@ -91,21 +57,21 @@ TEST_F(ConvertTest, WorkedExamples) {
 TEST_F(ConvertTest, TypicalSequenceSettlesAfterTwoRoundTrips) {
     window.Type(Box::MPGBox, "30");
     Convert(window);
-    EXPECT_EQ(window.texts[Box::Decibelbox], "  9.42");
+    EXPECT_EQ(window[Box::Decibelbox], "  9.42");
     EXPECT_FALSE(window.fromMPG);
 
     Convert(window);
-    EXPECT_EQ(window.texts[Box::MPGBox], " 29.99");
+    EXPECT_EQ(window[Box::MPGBox], " 29.99");
     EXPECT_EQ(window.price, Pound + " 10.54");
     EXPECT_TRUE(window.fromMPG);
 
     for (int i = 0; i < 2; ++i) {
         Convert(window); // same text again: no change event, direction stays
-        EXPECT_EQ(window.texts[Box::Decibelbox], "  9.42");
-        EXPECT_EQ(window.texts[Box::MPGBox], " 29.99");
+        EXPECT_EQ(window[Box::Decibelbox], "  9.42");
+        EXPECT_EQ(window[Box::MPGBox], " 29.99");
         EXPECT_TRUE(window.fromMPG);
     }
-    EXPECT_EQ(window.writes, (std::vector<Box>{Box::Decibelbox, Box::MPGBox}));
+    EXPECT_EQ(window.changes, (std::vector<Box>{Box::Decibelbox, Box::MPGBox}));
 }
 
 TEST_F(ConvertTest, InvalidSourceShowsTheDialogAndChangesNothing) {
@@ -113,13 +79,13 @@ TEST_F(ConvertTest, InvalidSourceShowsTheDialogAndChangesNothing) {
         for (const char* text : {"", "0", "-5", "abc", "30 ", "1,5", ".", "E5", "1E-39", "-0"}) {
             SCOPED_TRACE(std::string(text) + (fromMPG ? " from mpg" : " from litres"));
             FakeWindow w;
-            w.texts[Box::MPGBox] = fromMPG ? text : "7";
-            w.texts[Box::Decibelbox] = fromMPG ? "7" : text;
+            w[Box::MPGBox] = fromMPG ? text : "7";
+            w[Box::Decibelbox] = fromMPG ? "7" : text;
             w.fromMPG = fromMPG;
-            const auto before = w.texts;
+            const auto before = w.boxes;
             Convert(w);
             EXPECT_EQ(w.dialogs, 1);
-            EXPECT_EQ(w.texts, before);
+            EXPECT_EQ(w.boxes, before);
             EXPECT_EQ(w.price, "0");
             EXPECT_EQ(w.fromMPG, fromMPG);
         }
@@ -129,7 +95,7 @@ TEST_F(ConvertTest, InvalidSourceShowsTheDialogAndChangesNothing) {
 TEST_F(ConvertTest, LeadingBlanksAreFine) {
     window.Type(Box::MPGBox, "  30");
     Convert(window);
-    EXPECT_EQ(window.texts[Box::Decibelbox], "  9.42");
+    EXPECT_EQ(window[Box::Decibelbox], "  9.42");
 }
 
 TEST_F(ConvertTest, OutOfRangeSourceOverflowsBeforeAnyCheck) {
@@ -138,14 +104,14 @@ TEST_F(ConvertTest, OutOfRangeSourceOverflowsBeforeAnyCheck) {
         SCOPED_TRACE(text);
         FakeWindow w;
         w.Type(Box::MPGBox, text);
-        const auto before = w.texts;
+        const auto before = w.boxes;
         try {
             Convert(w);
             ADD_FAILURE() << "no error";
         } catch (const OverflowError& e) {
             EXPECT_STREQ(e.what(), "Floating point overflow");
         }
-        EXPECT_EQ(w.texts, before);
+        EXPECT_EQ(w.boxes, before);
         EXPECT_EQ(w.price, "0");
         EXPECT_EQ(w.dialogs, 0);
     }
@@ -154,7 +120,7 @@ TEST_F(ConvertTest, OutOfRangeSourceOverflowsBeforeAnyCheck) {
 TEST_F(ConvertTest, ConvertedValueOutOfRangeOverflowsBeforeWriting) {
     window.Type(Box::Decibelbox, "1E-38"); // 2.8E+0040 mpg
     EXPECT_THROW(Convert(window), OverflowError);
-    EXPECT_EQ(window.texts[Box::MPGBox], "");
+    EXPECT_EQ(window[Box::MPGBox], "");
 }
 
 TEST_F(ConvertTest, InvalidDistanceOrPriceLeavesTheConversionWritten) {
@@ -173,8 +139,8 @@ TEST_F(ConvertTest, InvalidDistanceOrPriceLeavesTheConversionWritten) {
         SCOPED_TRACE(c.message);
         FakeWindow w;
         w.Type(Box::MPGBox, "30");
-        w.texts[Box::distance] = c.distance;
-        w.texts[Box::pplitre] = c.price;
+        w[Box::distance] = c.distance;
+        w[Box::pplitre] = c.price;
         w.price = Pound + "  1.00";
         try {
             Convert(w);
@@ -182,7 +148,7 @@ TEST_F(ConvertTest, InvalidDistanceOrPriceLeavesTheConversionWritten) {
         } catch (const ConvertError& e) {
             EXPECT_EQ(std::string(e.what()), c.message);
         }
-        EXPECT_EQ(w.texts[Box::Decibelbox], "  9.42");
+        EXPECT_EQ(w[Box::Decibelbox], "  9.42");
         EXPECT_FALSE(w.fromMPG) << "the write already flipped the direction";
         EXPECT_EQ(w.price, Pound + "  1.00");
     }
@@ -190,7 +156,7 @@ TEST_F(ConvertTest, InvalidDistanceOrPriceLeavesTheConversionWritten) {
 
 TEST_F(ConvertTest, NegativePriceGivesANegativeCost) {
     window.Type(Box::Decibelbox, "5");
-    window.texts[Box::pplitre] = "-69.9";
+    window[Box::pplitre] = "-69.9";
     Convert(window);
     EXPECT_EQ(window.price, Pound + " -5.59");
 }
@@ -198,10 +164,10 @@ TEST_F(ConvertTest, NegativePriceGivesANegativeCost) {
 TEST_F(ConvertTest, FromLitresTheUsersTextIsPricedAsTyped) {
     window.Type(Box::Decibelbox, "9.4249");
     Convert(window);
-    EXPECT_EQ(window.texts[Box::Decibelbox], "9.4249");
-    EXPECT_EQ(window.writes, std::vector<Box>{Box::MPGBox});
+    EXPECT_EQ(window[Box::Decibelbox], "9.4249");
+    EXPECT_EQ(window.changes, std::vector<Box>{Box::MPGBox});
     EXPECT_EQ(window.price, Pound + " 10.54"); // 10.5408..., not 9.42's 10.5353...
-    window.texts[Box::distance] = "1000";
+    window[Box::distance] = "1000";
     window.Type(Box::Decibelbox, "9.4249");
     Convert(window);
     EXPECT_EQ(window.price, Pound + "105.41");
@@ -210,7 +176,7 @@ TEST_F(ConvertTest, FromLitresTheUsersTextIsPricedAsTyped) {
 TEST_F(ConvertTest, VeryLargeResultsTravelInScientificForm) {
     window.Type(Box::MPGBox, "1E-35");
     Convert(window);
-    EXPECT_EQ(window.texts[Box::Decibelbox], " 2.8E+0037");
+    EXPECT_EQ(window[Box::Decibelbox], " 2.8E+0037");
     EXPECT_EQ(window.price, Pound + " 3.1E+0037");
 }
 
@@ -228,10 +194,10 @@ TEST_F(ConvertTest, ExtendedOverflowInTheCostIsReported) {
         SCOPED_TRACE(c.distance);
         FakeWindow w;
         w.Type(Box::MPGBox, c.source);
-        w.texts[Box::distance] = c.distance;
-        w.texts[Box::pplitre] = c.price;
+        w[Box::distance] = c.distance;
+        w[Box::pplitre] = c.price;
         EXPECT_THROW(Convert(w), OverflowError);
-        EXPECT_EQ(w.writes, std::vector<Box>{Box::Decibelbox});
+        EXPECT_EQ(w.changes, std::vector<Box>{Box::Decibelbox});
         EXPECT_EQ(w.price, "0");
     }
 }
@@ -245,17 +211,17 @@ TEST_F(ConvertTest, CommaLocaleReadsDistanceAndPriceWithTheComma) {
     } catch (const ConvertError& e) {
         EXPECT_STREQ(e.what(), "'69.9' is not a valid floating point value");
     }
-    EXPECT_EQ(window.texts[Box::Decibelbox], "  9.42");
+    EXPECT_EQ(window[Box::Decibelbox], "  9.42");
 
     // With the user's own separator the journey is priced in both
     // directions, although the litres box holds a "." text.
-    window.texts[Box::pplitre] = "69,9";
+    window[Box::pplitre] = "69,9";
     window.Type(Box::MPGBox, "30");
     Convert(window);
     EXPECT_EQ(window.price, Pound + " 10.54");
     window.Type(Box::Decibelbox, "8");
     Convert(window);
-    EXPECT_EQ(window.texts[Box::MPGBox], " 35.31");
+    EXPECT_EQ(window[Box::MPGBox], " 35.31");
     EXPECT_EQ(window.price, Pound + "  8.95");
     window.Type(Box::Decibelbox, "1E-35");
     window.Type(Box::MPGBox, "1E-35");
