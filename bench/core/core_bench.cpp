@@ -99,6 +99,17 @@ void BM_snprintf_Lf(benchmark::State& state) {
 }
 BENCHMARK(BM_snprintf_Lf);
 
+// glibc's reader over the same texts as the reader it is compared with.
+void BM_strtold(benchmark::State& state, const std::vector<std::string>& texts) {
+    std::size_t i = 0;
+    for (auto _ : state) {
+        char* end = nullptr;
+        Extended v = std::strtold(Next(texts, i).c_str(), &end);
+        benchmark::DoNotOptimize(v);
+        benchmark::DoNotOptimize(end);
+    }
+}
+
 void BM_ParseStrictNumber(benchmark::State& state) {
     std::size_t i = 0;
     for (auto _ : state) {
@@ -108,16 +119,7 @@ void BM_ParseStrictNumber(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseStrictNumber);
 
-void BM_strtold_StrictTexts(benchmark::State& state) {
-    std::size_t i = 0;
-    for (auto _ : state) {
-        char* end = nullptr;
-        Extended v = std::strtold(Next(StrictTexts, i).c_str(), &end);
-        benchmark::DoNotOptimize(v);
-        benchmark::DoNotOptimize(end);
-    }
-}
-BENCHMARK(BM_strtold_StrictTexts);
+BENCHMARK_CAPTURE(BM_strtold, StrictTexts, StrictTexts);
 
 void BM_ParseLocaleNumber(benchmark::State& state) {
     std::size_t i = 0;
@@ -128,16 +130,7 @@ void BM_ParseLocaleNumber(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseLocaleNumber);
 
-void BM_strtold_LocaleTexts(benchmark::State& state) {
-    std::size_t i = 0;
-    for (auto _ : state) {
-        char* end = nullptr;
-        Extended v = std::strtold(Next(LocaleTexts, i).c_str(), &end);
-        benchmark::DoNotOptimize(v);
-        benchmark::DoNotOptimize(end);
-    }
-}
-BENCHMARK(BM_strtold_LocaleTexts);
+BENCHMARK_CAPTURE(BM_strtold, LocaleTexts, LocaleTexts);
 
 void BM_ParseLocaleNumber_Rejected(benchmark::State& state) {
     std::size_t i = 0;
@@ -152,16 +145,7 @@ void BM_ParseLocaleNumber_Rejected(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseLocaleNumber_Rejected);
 
-void BM_strtold_Rejected(benchmark::State& state) {
-    std::size_t i = 0;
-    for (auto _ : state) {
-        char* end = nullptr;
-        Extended v = std::strtold(Next(RejectedTexts, i).c_str(), &end);
-        benchmark::DoNotOptimize(v);
-        benchmark::DoNotOptimize(end);
-    }
-}
-BENCHMARK(BM_strtold_Rejected);
+BENCHMARK_CAPTURE(BM_strtold, Rejected, RejectedTexts);
 
 using FakeWindow = vantorel::testing::FakeConverterView;
 

@@ -12,10 +12,10 @@ import sys
 
 PAIRS = [
     ("FormatFixed(v, 6, 2)", "BM_FormatFixed", 'snprintf("%6.2Lf")', "BM_snprintf_Lf"),
-    ("ParseStrictNumber", "BM_ParseStrictNumber", "strtold", "BM_strtold_StrictTexts"),
-    ("ParseLocaleNumber", "BM_ParseLocaleNumber", "strtold", "BM_strtold_LocaleTexts"),
+    ("ParseStrictNumber", "BM_ParseStrictNumber", "strtold", "BM_strtold/StrictTexts"),
+    ("ParseLocaleNumber", "BM_ParseLocaleNumber", "strtold", "BM_strtold/LocaleTexts"),
     ("ParseLocaleNumber, rejected texts", "BM_ParseLocaleNumber_Rejected",
-     "strtold", "BM_strtold_Rejected"),
+     "strtold", "BM_strtold/Rejected"),
 ]
 
 
