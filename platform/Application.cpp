@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "Accessibility.h"
 #include "Form.h"
 
 #include <QEvent>
@@ -104,7 +105,9 @@ void MessageDialog(const std::string& title, const std::string& text) {
 
 // --- Platform ----------------------------------------------------------------
 
-Platform::Platform(int& argc, char** argv) : QApplication(argc, argv) {}
+Platform::Platform(int& argc, char** argv) : QApplication(argc, argv) {
+    InstallAccessibility();
+}
 
 Platform::~Platform() = default;
 

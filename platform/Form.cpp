@@ -1,5 +1,6 @@
 #include "Form.h"
 
+#include "Accessibility.h"
 #include "Application.h"
 #include "Fonts.h"
 #include "Scaling.h"
@@ -109,7 +110,6 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
     setFont(MakeFont(built_.font));
     setFixedSize(built_.clientSize.width, built_.clientSize.height);
 
-    std::map<std::string, TEdit*> edits;
     std::vector<std::pair<int, QWidget*>> focusable;
 
     for (ControlSpec& control : built_.controls) {
@@ -127,7 +127,6 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
             const int height = edit->sizeHint().height();
             edit->setGeometry(bounds.left(), bounds.top(), bounds.width(), height);
             control.bounds.height = height;
-            edits[control.name] = edit;
             widget = edit;
             sink = edit;
             break;
@@ -197,18 +196,8 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
         }
     }
 
-    // Labels name the edit boxes they caption, for screen readers. Result
-    // labels that caption nothing keep no name of their own, so their text
-    // is what a screen reader reads.
-    for (const ControlSpec& control : built_.controls) {
-        if (control.kind != ControlKind::Label || control.describes.empty())
-            continue;
-        auto it = edits.find(control.describes);
-        if (it == edits.end())
-            throw std::logic_error("label '" + control.name + "' describes unknown edit box '" +
-                                   control.describes + "'");
-        it->second->setAccessibleName(QString::fromStdString(control.caption));
-    }
+    // Names, descriptions and labels' connections, for screen readers.
+    ApplyAccessibility(*this, built_.controls);
 
     std::stable_sort(focusable.begin(), focusable.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });

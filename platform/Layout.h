@@ -64,8 +64,18 @@ struct ControlSpec {
     bool wordWrap = false;    // labels
     bool transparent = false; // labels: no background of their own
     Alignment alignment = Alignment::Left;
-    std::string picture;   // images: a Qt resource path such as ":/x/y.png"
-    std::string describes; // labels: the name of the control they caption
+    std::string picture; // images: a Qt resource path such as ":/x/y.png"
+    // For screen readers (Accessibility.h). `describes`: labels, the name of
+    // the control they caption or qualify (a box's unit, a result's
+    // caption); the two are connected as label-for / labelled-by, and an
+    // edit box takes the caption of the first label that describes it as its
+    // accessible name. `accessibleName`: what a reader calls a control whose
+    // look says it but no text does (a picture); never give one to a label
+    // showing a result, or the reader loses its text. `description`: what a
+    // reader says after the name, such as the unit a box holds.
+    std::string describes;
+    std::string accessibleName;
+    std::string description;
 };
 
 enum class BorderStyle {
