@@ -31,8 +31,10 @@ ControlSpec Label(std::string name, platform::Rect bounds, std::string caption,
     return c;
 }
 
+// `unit`: the unit the box holds, which a screen reader says after the
+// box's name (its label's caption).
 ControlSpec Edit(std::string name, platform::Rect bounds, std::string text, int tabOrder,
-                 std::string handler = {}) {
+                 std::string unit, std::string handler = {}) {
     ControlSpec c;
     c.kind = ControlKind::Edit;
     c.name = std::move(name);
@@ -40,6 +42,7 @@ ControlSpec Edit(std::string name, platform::Rect bounds, std::string text, int 
     c.caption = std::move(text);
     c.font = ControlFont;
     c.tabOrder = tabOrder;
+    c.description = std::move(unit);
     if (!handler.empty()) {
         for (ControlEvent e :
              {ControlEvent::Change, ControlEvent::Click, ControlEvent::Enter, ControlEvent::Exit})
@@ -80,14 +83,16 @@ FormLayout MakeConverterLayout() {
         Label("Label2", {22, 56, 106, 16}, "Litres per 100 km :", "Decibelbox"),
         Label("Label3", {22, 126, 117, 16}, "At a price per litre of", "pplitre"),
         Label("Label4", {22, 166, 72, 16}, "a journey of ", "distance"),
-        Label("Label5", {22, 206, 71, 16}, "will cost you"),
+        // "will cost you" captions the cost, which keeps its text as its
+        // name; the units qualify their boxes without naming them.
+        Label("Label5", {22, 206, 71, 16}, "will cost you", "Price"),
         Label("Price", {152, 206, 7, 16}, "0"),
-        Label("Label6", {218, 170, 32, 16}, "miles"),
-        Label("Label7", {218, 130, 8, 16}, "p"),
-        Edit("MPGBox", {152, 16, 61, 24}, "", 0, "MPGBoxClick"),
-        Edit("Decibelbox", {152, 56, 61, 24}, "", 1, "DecibelboxClick"),
-        Edit("pplitre", {152, 126, 61, 24}, "69.9", 2),
-        Edit("distance", {152, 166, 61, 24}, "100", 3),
+        Label("Label6", {218, 170, 32, 16}, "miles", "distance"),
+        Label("Label7", {218, 130, 8, 16}, "p", "pplitre"),
+        Edit("MPGBox", {152, 16, 61, 24}, "", 0, "miles per gallon", "MPGBoxClick"),
+        Edit("Decibelbox", {152, 56, 61, 24}, "", 1, "litres per 100 km", "DecibelboxClick"),
+        Edit("pplitre", {152, 126, 61, 24}, "69.9", 2, "pence per litre"),
+        Edit("distance", {152, 166, 61, 24}, "100", 3, "miles"),
         Button("Button1", {154, 240, 91, 31}, "Convert", 4, "Button1Click", true),
         Button("Button3", {16, 240, 91, 31}, "About", 5, "Button3Click", false),
     };

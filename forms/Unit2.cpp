@@ -30,6 +30,7 @@ FormLayout MakeAboutLayout() {
     image.name = "Image1";
     image.bounds = {16, 8, 201, 129};
     image.picture = ":/vantorel/about.png";
+    image.accessibleName = "A red car passing a fuel pump on a country road";
 
     ControlSpec dedication;
     dedication.kind = ControlKind::Label;

@@ -1,0 +1,229 @@
+// What a screen reader is told about the two windows and the message boxes,
+// read through Qt's accessibility interfaces as the AT-SPI bridge reads them,
+// and whether a keyboard user sees which button has the focus. Qt's offscreen
+// platform; the end-to-end test reads the same over AT-SPI in a real X server.
+
+#include "QtTestSupport.h"
+#include "core/NumberText.h"
+#include "forms/Convunit.h"
+#include "forms/Unit2.h"
+#include "platform/Application.h"
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QImage>
+#include <QMessageBox>
+#include <QPixmap>
+
+using platform::TApplication;
+using testing_support::RecordingBoxes;
+
+namespace {
+
+QAccessibleInterface* Interface(QObject* object) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);
+    if (!iface)
+        qWarning() << "no accessible interface for" << object;
+    return iface;
+}
+
+// The names of the controls `object` has `relation` to (Qt's sense: for
+// QAccessible::Label, the labels that label it).
+QStringList Related(QObject* object, QAccessible::Relation relation) {
+    QStringList names;
+    QAccessibleInterface* iface = Interface(object);
+    if (!iface)
+        return names;
+    for (const auto& [other, kind] : iface->relations(relation)) {
+        if (kind & relation)
+            names << other->object()->objectName();
+    }
+    names.sort();
+    return names;
+}
+
+QImage Look(QWidget* widget) {
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+class TestAccessibility : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TApplication> app;
+    RecordingBoxes boxes;
+
+    void Start() {
+        vantorel::SetDecimalSeparatorSource([] { return std::string("."); });
+        vantorel::LoadNumberSettings();
+        app = std::make_unique<TApplication>(QString(), QStringLiteral("/x/MyConv.Exe"));
+        boxes = RecordingBoxes();
+        app->SetMessageBoxes(&boxes);
+        app->CreateForm(Converter);
+        app->CreateForm(Form2);
+        Converter->show();
+        QVERIFY(QTest::qWaitForWindowActive(Converter));
+    }
+
+    void OpenAboutByMouse() {
+        QTest::mouseClick(Converter->Button3, Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowActive(Form2));
+        QCOMPARE(QApplication::focusWidget(), Form2->Button1);
+    }
+
+private slots:
+    void init() { FromMPG = false; }
+    void cleanup() {
+        app.reset();
+        vantorel::SetDecimalSeparatorSource(nullptr);
+        vantorel::LoadNumberSettings();
+    }
+
+    void windowsAreAFrameAndADialog() {
+        Start();
+        QAccessibleInterface* main = Interface(Converter);
+        QVERIFY(main);
+        QCOMPARE(main->role(), QAccessible::Window); // AT-SPI "frame"
+        QCOMPARE(main->text(QAccessible::Name), QStringLiteral("Vantorel"));
+        // Hidden or shown, About is a dialog.
+        QAccessibleInterface* about = Interface(Form2);
+        QVERIFY(about);
+        QCOMPARE(about->role(), QAccessible::Dialog);
+        QCOMPARE(about->text(QAccessible::Name), QStringLiteral("About"));
+        OpenAboutByMouse();
+        QCOMPARE(Interface(Form2)->role(), QAccessible::Dialog);
+        QVERIFY(Interface(Form2)->state().active);
+    }
+
+    void messageBoxesAreDialogs_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("invalid number") << "Error"
+                                        << "Invalid or missing number !";
+        QTest::newRow("uncaught error") << "Myconv"
+                                        << "'x' is not a valid floating point value.";
+    }
+    void messageBoxesAreDialogs() {
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        // As the layer shows them (QtMessageBoxes).
+        QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
+        QAccessibleInterface* iface = Interface(&box);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::Dialog); // Qt's own: AlertMessage
+        QCOMPARE(iface->text(QAccessible::Name), title);
+        QCOMPARE(iface->text(QAccessible::Value), text);
+    }
+
+    void boxesAreNamedByTheirLabelsAndSayTheirUnits_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("MPGBox") << "MPGBox"
+                                << "Miles per gallon :"
+                                << "miles per gallon" << QStringList{"Label1"};
+        QTest::newRow("Decibelbox") << "Decibelbox"
+                                    << "Litres per 100 km :"
+                                    << "litres per 100 km" << QStringList{"Label2"};
+        QTest::newRow("pplitre") << "pplitre"
+                                 << "At a price per litre of"
+                                 << "pence per litre" << QStringList{"Label3", "Label7"};
+        QTest::newRow("distance") << "distance"
+                                  << "a journey of "
+                                  << "miles" << QStringList{"Label4", "Label6"};
+    }
+    void boxesAreNamedByTheirLabelsAndSayTheirUnits() {
+        QFETCH(QString, box);
+        QFETCH(QString, name);
+        QFETCH(QString, unit);
+        QFETCH(QStringList, labels);
+        Start();
+        auto* edit = Converter->Control<platform::TEdit>(box.toStdString());
+        QAccessibleInterface* iface = Interface(edit);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::EditableText);
+        QCOMPARE(iface->text(QAccessible::Name), name);
+        QCOMPARE(iface->text(QAccessible::Description), unit);
+        // Labelled by its caption and, where it has one, its unit; the unit
+        // labels keep their own text as their names.
+        QCOMPARE(Related(edit, QAccessible::Label), labels);
+        for (const QString& label : labels) {
+            auto* l = Converter->Control<platform::TLabel>(label.toStdString());
+            QCOMPARE(Related(l, QAccessible::Labelled), QStringList{box});
+            QCOMPARE(Interface(l)->text(QAccessible::Name), l->text());
+        }
+    }
+
+    void theCostIsLabelledAndKeepsItsText() {
+        Start();
+        QAccessibleInterface* price = Interface(Converter->Price);
+        QVERIFY(price);
+        QCOMPARE(price->role(), QAccessible::StaticText);
+        QCOMPARE(price->text(QAccessible::Name), QStringLiteral("0"));
+        QCOMPARE(Related(Converter->Price, QAccessible::Label), QStringList{"Label5"});
+        QCOMPARE(Related(Converter->Label5, QAccessible::Labelled), QStringList{"Price"});
+        // A conversion's cost is what the reader reads.
+        QTest::keyClicks(Converter->MPGBox, "30");
+        QTest::keyClick(Converter->MPGBox, Qt::Key_Return);
+        QCOMPARE(Converter->Price->text(), QString::fromUtf8("£ 10.54"));
+        QCOMPARE(Interface(Converter->Price)->text(QAccessible::Name),
+                 QString::fromUtf8("£ 10.54"));
+        QVERIFY(Converter->Price->accessibleName().isEmpty());
+    }
+
+    void thePictureIsANamedImage() {
+        Start();
+        const QString name = QStringLiteral("A red car passing a fuel pump on a country road");
+        // Before About was ever shown (its picture is not loaded yet) and after.
+        for (bool shown : {false, true}) {
+            if (shown)
+                OpenAboutByMouse();
+            QAccessibleInterface* iface = Interface(Form2->Image1);
+            QVERIFY(iface);
+            QCOMPARE(iface->role(), QAccessible::Graphic); // AT-SPI "image"
+            QCOMPARE(iface->text(QAccessible::Name), name);
+            QVERIFY(iface->imageInterface());
+        }
+        QCOMPARE(Interface(Form2->Image1)->imageInterface()->imageSize(),
+                 Form2->Image1->pixmap().deviceIndependentSize().toSize());
+    }
+
+    // The focus on a button is seen even when no Tab brought it there: OK
+    // when About opens, and the default button Convert, whose default frame
+    // alone looks the same focused or not.
+    void theFocusedButtonIsMarked() {
+        Start();
+        OpenAboutByMouse();
+        QVERIFY(!Form2->testAttribute(Qt::WA_KeyboardFocusChange));
+        const QImage okFocused = Look(Form2->Button1);
+        Form2->Button1->clearFocus();
+        QVERIFY(!Form2->Button1->hasFocus());
+        QVERIFY2(Look(Form2->Button1) != okFocused, "OK looks the same with and without focus");
+        QTest::keyClick(Form2, Qt::Key_Escape); // nothing happens
+        Form2->Button1->setFocus(Qt::ActiveWindowFocusReason);
+        QTest::keyClick(Form2->Button1, Qt::Key_Space);
+        QVERIFY(QTest::qWaitForWindowActive(Converter));
+
+        // First by the program or a mouse press (no Tab yet), then by Tab.
+        for (bool keyboard : {false, true}) {
+            Converter->MPGBox->setFocus(Qt::MouseFocusReason);
+            const QImage unfocused = Look(Converter->Button1);
+            if (keyboard) {
+                Converter->distance->setFocus(Qt::MouseFocusReason);
+                QTest::keyClick(Converter->distance, Qt::Key_Tab);
+            } else {
+                Converter->Button1->setFocus(Qt::MouseFocusReason);
+            }
+            QVERIFY(Converter->Button1->hasFocus());
+            QCOMPARE(Converter->testAttribute(Qt::WA_KeyboardFocusChange), keyboard);
+            QVERIFY2(Look(Converter->Button1) != unfocused,
+                     keyboard ? "Convert after Tab looks as when it has no focus"
+                              : "Convert after a click looks as when it has no focus");
+        }
+    }
+};
+
+VANTOREL_QTEST_MAIN(TestAccessibility)
+#include "tst_accessibility.moc"
