@@ -12,7 +12,7 @@ by its caption, the enabled/active/focused states of the windows and
 controls.
 
 Usage:
-    vantorel_e2e.py --app PATH --scenario main|about --dpi 96|120
+    vantorel_e2e.py --app PATH --scenario main|about|a11y --dpi 96|120
                     [--screenshots DIR] [--timeout SECONDS]
 
 Exit status: 0 passed, 1 failed.
@@ -358,6 +358,27 @@ class A11y:
         e = acc.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
         return e.x, e.y, e.width, e.height
 
+    def role(self, acc):
+        return acc.getRoleName()
+
+    def description(self, acc):
+        return acc.description
+
+    def relations(self, acc):
+        """The control's relations as (relation name, [target names]), for
+        example ("labelled-by", ["will cost you"])."""
+        out = []
+        for rel in acc.getRelationSet():
+            kind = rel.getRelationType()
+            name = kind.value_nick if hasattr(kind, "value_nick") else str(kind)
+            targets = [rel.getTarget(i) for i in range(rel.getNTargets())]
+            out.append((name, [t.name for t in targets if t is not None]))
+        return out
+
+    def related(self, acc, relation):
+        """Names of the controls `acc` has this relation to."""
+        return [n for kind, names in self.relations(acc) if kind == relation for n in names]
+
     def dump(self, root=None):
         root = root or self.app
         lines = []
@@ -368,8 +389,16 @@ class A11y:
                 p = p.parent
                 depth += 1
             states = [s.value_nick for s in acc.getState().get_states()]
-            lines.append(f"{'  ' * depth}{acc.getRoleName()} {acc.name!r} {self.extents(acc)} "
-                         f"{','.join(states)}")
+            try:
+                extents = self.extents(acc)
+            except NotImplementedError:  # the application object has none
+                extents = ()
+            line = f"{'  ' * depth}{acc.getRoleName()} {acc.name!r} {extents} {','.join(states)}"
+            if acc.description:
+                line += f" description={acc.description!r}"
+            for kind, names in self.relations(acc):
+                line += f" {kind}={names!r}"
+            lines.append(line)
         return "\n".join(lines)
 
 
@@ -777,6 +806,160 @@ def scenario_about(d, shots):
     d.close_main("alt+F4")
 
 
+# What a screen reader is told about each box beside its name: its unit.
+BOX_DESCRIPTIONS = {
+    "MPGBox": "miles per gallon",
+    "Decibelbox": "litres per 100 km",
+    "pplitre": "pence per litre",
+    "distance": "miles",
+}
+ABOUT_PICTURE = "A red car passing a fuel pump on a country road"
+
+
+def scenario_a11y(d, shots):
+    """What a screen reader is told: window roles and titles, the boxes'
+    units, the cost label's caption, the picture's name, and where the focus
+    is. Screenshots show the focus as a keyboard user sees it."""
+    dpi = d.s.args.dpi
+    tree_file = os.path.join(shots, f"a11y-tree-{dpi}dpi.txt")
+    os.makedirs(shots, exist_ok=True)
+    dumps = []
+
+    def dump(when):
+        text = d.a.dump()
+        print(f"Accessibility tree {when}:\n{text}", flush=True)
+        dumps.append(f"# {when}\n{text}\n")
+        with open(tree_file, "w") as f:
+            f.write("\n".join(dumps))
+
+    def expect_role(acc, want, what):
+        got = d.a.role(acc)
+        if got != want:
+            raise Failure(f"{what} has the role {got!r}, not {want!r}")
+        log(f"ok: {what} has the role {want!r} and the name {acc.name!r}")
+
+    def away():
+        # No hover highlight in the screenshots.
+        d.x.xdo("mousemove", 5, 1000)
+        time.sleep(0.3)
+
+    def differing_pixels(shot_a, shot_b, acc):
+        """How many pixels of the control `acc` differ between two
+        screenshots of the main window."""
+        wx, wy, ww, wh = d.x.geometry(d.main_wid)
+        fx, fy, fw, fh = d.a.extents(d.main)
+        x, y, w, h = d.a.extents(acc)
+        sx, sy = ww / fw, wh / fh
+        crop = (f"{round(w * sx)}x{round(h * sy)}"
+                f"+{round((x - fx) * sx)}+{round((y - fy) * sy)}")
+        r = subprocess.run(["compare", "-metric", "AE", f"{shot_a}[{crop}]",
+                            f"{shot_b}[{crop}]", "null:"],
+                           capture_output=True, text=True, timeout=20)
+        try:
+            return int(float(r.stderr.split()[0]))
+        except (ValueError, IndexError):
+            raise Failure(f"compare failed: {r.stderr.strip()}")
+
+    def expect_focus_seen(unfocused_shot, focused_shot, acc, what):
+        changed = differing_pixels(unfocused_shot, focused_shot, acc)
+        if changed < 20:
+            raise Failure(f"{what} looks the same with the focus and without it "
+                          f"({changed} pixels differ)")
+        log(f"ok: the focus on {what} is seen ({changed} of its pixels change)")
+
+    d.start()
+    d.expect_focus("MPGBox")
+    d.x.xdo("windowfocus", "--sync", d.main_wid)
+    dump("after start-up")
+
+    expect_role(d.main, "frame", "the main window")
+    if d.main.name != MAIN_TITLE:
+        raise Failure(f"the main window is named {d.main.name!r}")
+    for key, want in BOX_DESCRIPTIONS.items():
+        d.expect(f"{key} description", lambda key=key: d.a.description(d.boxes[key]), want)
+        if d.boxes[key].name != BOXES[key]:
+            raise Failure(f"{key} is named {d.boxes[key].name!r}, not {BOXES[key]!r}")
+
+    # The cost label keeps its caption as its name and is labelled by
+    # "will cost you"; the units are labels for their boxes.
+    price = d.a.must_find(d.main, "LABEL", "0")
+    d.expect("Price labelled-by", lambda: d.a.related(price, "labelled-by"), ["will cost you"])
+    for unit, key in (("p", "pplitre"), ("miles", "distance")):
+        label = d.a.must_find(d.main, "LABEL", unit)
+        d.expect(f"{unit!r} label-for", lambda label=label: d.a.related(label, "label-for"),
+                 [BOXES[key]])
+        d.expect(f"{key} labelled-by {unit!r}",
+                 lambda key=key: unit in d.a.related(d.boxes[key], "labelled-by"), True)
+    d.x.type("30")
+    d.x.key("Return")
+    d.expect_price("£ 10.54")
+    price = d.a.must_find(d.main, "LABEL", "£ 10.54")
+    d.expect("Price labelled-by after a conversion",
+             lambda: d.a.related(price, "labelled-by"), ["will cost you"])
+
+    # Where the focus is, as a keyboard user sees it: in a box, then on the
+    # default button Convert (whose default frame is no sign of focus), then
+    # on About.
+    away()
+    shot = {k: os.path.join(shots, f"a11y-focus-{k}-{dpi}dpi.png")
+            for k in ("edit", "convert", "about")}
+    d.x.screenshot(d.main_wid, shot["edit"])
+    for _ in range(3):
+        d.x.key("Tab")
+    d.expect_focus("distance")
+    d.x.key("Tab")
+    d.expect_focus("Convert")
+    d.x.screenshot(d.main_wid, shot["convert"])
+    expect_focus_seen(shot["edit"], shot["convert"], d.convert, "Convert")
+    d.x.key("Tab")
+    d.expect_focus("About")
+    d.x.screenshot(d.main_wid, shot["about"])
+    expect_focus_seen(shot["edit"], shot["about"], d.about, "About")
+
+    # About, opened by mouse: a dialog with its picture, and the focus on OK.
+    d.click(d.about)
+    wid = wait_for(lambda: d.x.visible("About"), 10, "the About window")[0]
+    wait_for(lambda: d.x.active() == wid, 10, "the About window to be active")
+    about = wait_for(lambda: d.a.window("About"), 10, "About on the accessibility bus")
+    expect_role(about, "dialog", "the About window")
+    picture = d.a.must_find(about, name=ABOUT_PICTURE)
+    expect_role(picture, "image", "the About picture")
+    ok = d.a.must_find(about, "PUSH_BUTTON", "OK")
+    wait_for(lambda: d.a.has(ok, "FOCUSED"), 10, "the focus on OK in About")
+    log("ok: OK in About is reported focused")
+    dump("with About shown")
+    away()
+    d.x.screenshot(wid, os.path.join(shots, f"a11y-about-{dpi}dpi.png"))
+    d.x.key("Return")
+    wait_for(lambda: wid not in d.x.visible("About"), 10, "About to close")
+    d.expect_main_active("after About")
+
+    # The two message boxes are dialogs titled as the user sees them.
+    d.click(d.boxes["MPGBox"])
+    d.select_all_and_type("MPGBox", "")
+    d.x.key("Return")
+    wid = d.wait_box("Error", "Invalid or missing number !")
+    box = d.a.window("Error")
+    expect_role(box, "dialog", "the Error box")
+    dump("with the Error box shown")
+    away()
+    d.x.screenshot(wid, os.path.join(shots, f"a11y-error-{dpi}dpi.png"))
+    d.dismiss_box(wid, "Error")
+    d.expect_main_active("after the Error box")
+
+    d.x.type("30")
+    d.click(d.boxes["distance"])
+    d.select_all_and_type("distance", "x")
+    d.x.key("Return")
+    wid = d.wait_box(d.s.title, "'x' is not a valid floating point value.")
+    expect_role(d.a.window(d.s.title), "dialog", "the uncaught-error box")
+    dump("with the uncaught-error box shown")
+    d.dismiss_box(wid, d.s.title)
+    d.expect_main_active("after the uncaught-error box")
+    log(f"accessibility trees saved in {tree_file}")
+    d.close_main("alt+F4")
+
+
 def inner(args):
     session = Session(args)
     signal.signal(signal.SIGALRM, lambda *_: (_ for _ in ()).throw(
@@ -791,7 +974,8 @@ def inner(args):
         session.start_wm()
         session.start_a11y()
         driver = Driver(session)
-        {"main": scenario_main, "about": scenario_about}[args.scenario](driver, args.screenshots)
+        {"main": scenario_main, "about": scenario_about,
+         "a11y": scenario_a11y}[args.scenario](driver, args.screenshots)
         if driver.failures:
             raise Failure("; ".join(driver.failures))
         log(f"PASS: {args.scenario} at {args.dpi} dpi")
@@ -822,7 +1006,7 @@ def inner(args):
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--app", required=True)
-    p.add_argument("--scenario", choices=("main", "about"), required=True)
+    p.add_argument("--scenario", choices=("main", "about", "a11y"), required=True)
     p.add_argument("--dpi", type=int, default=96)
     p.add_argument("--screenshots", default=os.path.join(os.getcwd(), "screenshots"))
     p.add_argument("--timeout", type=int, default=120)
