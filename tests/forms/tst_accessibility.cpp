@@ -186,8 +186,10 @@ private slots:
             QCOMPARE(iface->text(QAccessible::Name), name);
             QVERIFY(iface->imageInterface());
         }
-        QCOMPARE(Interface(Form2->Image1)->imageInterface()->imageSize(),
-                 Form2->Image1->pixmap().deviceIndependentSize().toSize());
+        // The whole picture as shown, of which the window shows the top rows.
+        const QSize size = Interface(Form2->Image1)->imageInterface()->imageSize();
+        QVERIFY(!size.isEmpty());
+        QCOMPARE(size, Form2->Image1->pixmap().deviceIndependentSize().toSize());
     }
 
     // The focus on a button is seen even when no Tab brought it there: OK
@@ -201,7 +203,6 @@ private slots:
         Form2->Button1->clearFocus();
         QVERIFY(!Form2->Button1->hasFocus());
         QVERIFY2(Look(Form2->Button1) != okFocused, "OK looks the same with and without focus");
-        QTest::keyClick(Form2, Qt::Key_Escape); // nothing happens
         Form2->Button1->setFocus(Qt::ActiveWindowFocusReason);
         QTest::keyClick(Form2->Button1, Qt::Key_Space);
         QVERIFY(QTest::qWaitForWindowActive(Converter));
