@@ -68,7 +68,9 @@ class TestAccessibility : public QObject {
 
     void OpenAboutByMouse() {
         QTest::mouseClick(Converter->Button3, Qt::LeftButton);
-        QVERIFY(QTest::qWaitForWindowActive(Form2));
+        // Qt counts a window transient for the active one as active too:
+        // wait for the activation itself.
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form2));
         QCOMPARE(QApplication::focusWidget(), Form2->Button1);
     }
 
@@ -205,7 +207,7 @@ private slots:
         QVERIFY2(Look(Form2->Button1) != okFocused, "OK looks the same with and without focus");
         Form2->Button1->setFocus(Qt::ActiveWindowFocusReason);
         QTest::keyClick(Form2->Button1, Qt::Key_Space);
-        QVERIFY(QTest::qWaitForWindowActive(Converter));
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Converter));
 
         // First by the program or a mouse press (no Tab yet), then by Tab.
         for (bool keyboard : {false, true}) {
