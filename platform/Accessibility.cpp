@@ -13,6 +13,8 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleOption>
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -90,7 +92,8 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
 }
 
 // The application's style, with a dotted rectangle inside every focused push
-// button, drawn over the button in its text colour, one screen pixel wide.
+// button, drawn over the button in its text colour, one screen pixel wide
+// (two on a screen at twice the density, as everything else there).
 // Fusion draws no focus rectangle of its own (it marks a button it reached
 // by Tab with a highlighted frame, which the default button has anyway).
 class FocusMarkingStyle : public QProxyStyle {
@@ -106,8 +109,10 @@ public:
         const QRect frame = subElementRect(SE_PushButtonFocusRect, button, widget);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing, false);
-        QPen pen(option->palette.color(QPalette::ButtonText), 0, Qt::DotLine);
-        pen.setCosmetic(true);
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        QPen pen(option->palette.color(QPalette::ButtonText), std::max(1.0, std::floor(ratio)),
+                 Qt::DotLine);
+        pen.setCosmetic(true); // the width is in device pixels
         painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(frame.adjusted(2, 2, -3, -3));
