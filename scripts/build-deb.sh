@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Debian package with dpkg-buildpackage from a copy of the source
 # tree in a temporary folder, so that nothing is written beside the checkout,
-# and moves the .deb, .ddeb, .changes and .buildinfo files and the build log
-# into OUTDIR. The build dependencies must be installed (see the README).
+# and moves what it made (.deb, .changes, .buildinfo, and with --build=full
+# the .dsc and source tarball) and the build log into OUTDIR. The build
+# dependencies must be installed (see the README).
 #
 #   build-deb.sh OUTDIR [dpkg-buildpackage options...]
 #
+# Without options it builds the binary packages alone (-b).
 # DEB_BUILD_OPTIONS passes through (nocheck skips the tests); parallel=N
 # defaults to the number of processors.
 set -euo pipefail
@@ -39,13 +41,15 @@ opts=${DEB_BUILD_OPTIONS:-}
 export DEB_BUILD_OPTIONS=$opts
 
 log="$out/build.log"
-if ! (cd "$tree" && dpkg-buildpackage -us -uc -b "$@") >"$log" 2>&1; then
+[[ $# -gt 0 ]] || set -- -b
+if ! (cd "$tree" && dpkg-buildpackage -us -uc "$@") >"$log" 2>&1; then
   tail -n 60 "$log" >&2
   echo "dpkg-buildpackage failed; the whole log is $log" >&2
   exit 1
 fi
-rm -f "$out"/*.deb "$out"/*.ddeb "$out"/*.changes "$out"/*.buildinfo
-mv "$work"/*.deb "$work"/*.changes "$work"/*.buildinfo "$out"/
 shopt -s nullglob
-for f in "$work"/*.ddeb; do mv "$f" "$out"/; done
+rm -f "$out"/*.deb "$out"/*.ddeb "$out"/*.changes "$out"/*.buildinfo "$out"/*.dsc "$out"/*.tar.*
+made=("$work"/*.deb "$work"/*.ddeb "$work"/*.changes "$work"/*.buildinfo "$work"/*.dsc
+      "$work"/*.tar.*)
+mv "${made[@]}" "$out"/
 ls "$out"/*.changes
