@@ -422,9 +422,30 @@ def _package_files(debs):
     return found[0], changes[0], arch
 
 
+def _package_test_labels(debs):
+    """The CTest labels dh_auto_test ran in the package build, from its log."""
+    with open(os.path.join(debs, "build.log"), encoding="utf-8", errors="replace") as f:
+        log = f.read()
+    check(re.search(r"^100% tests passed, 0 tests failed out of [1-9]", log, re.M),
+          "the package build ran no tests, or not all passed (see %s/build.log)" % debs)
+    summary = log[log.index("Label Time Summary:"):].splitlines()[1:]
+    labels = set()
+    for line in summary:
+        m = re.match(r"^(\S+)\s+=", line)
+        if not m:
+            break
+        labels.add(m.group(1))
+    return labels
+
+
 def cmd_deb(args):
     dpkg_deb = tool("dpkg-deb")
     deb, _changes, arch = _package_files(args.debs)
+
+    # A packager's build has no display and none of the CI's tools: it runs
+    # the core and offscreen tests, and both kinds.
+    labels = _package_test_labels(args.debs)
+    check(labels == {"core", "offscreen"}, "the package build ran tests labelled %s" % labels)
 
     fields = {}
     for name in ("Package", "Version", "Architecture", "Maintainer", "Section", "Depends",
