@@ -550,8 +550,12 @@ def cmd_reproducible(args):
     # The first build ran the tests; they leave the package as it is.
     env["DEB_BUILD_OPTIONS"] = " ".join(
         [o for o in env.get("DEB_BUILD_OPTIONS", "").split() if o != "nocheck"] + ["nocheck"])
+    # Beside another folder and other file times (build-deb.sh), the second
+    # build gets another time zone and umask, as another machine would.
+    env["TZ"] = "Etc/GMT-14"
     started = time.monotonic()
-    code, text = run([script, args.again], env=env)
+    code, text = run(["/bin/sh", "-c", 'umask 0002 && exec "$0" "$1"', script, args.again],
+                     env=env)
     check(code == 0, "second package build failed:\n" + text)
     print("second build (nocheck) took %.0f s" % (time.monotonic() - started))
     first = sorted(os.path.basename(p) for p in glob.glob(os.path.join(args.debs, "*.deb")))
