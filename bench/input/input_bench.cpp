@@ -9,7 +9,8 @@
 // "Error" dialog or the uncaught-error box), or of the cost label for a
 // converted value. The box is then closed as OK would close it.
 //
-// Usage: vantorel_input_bench [--size BYTES] [--repetitions N] [--case NAME] [--trace]
+// Usage: vantorel_input_bench [--size BYTES] [--repetitions N] [--case NAME]
+//                             [--trace] [--hold-ms MS]
 // Prints one line per case: the medians for the huge and the short text in
 // milliseconds, their ratio, and the median time Qt takes to repaint the box
 // once while it holds the huge text (measured before the Enter), which is
@@ -71,6 +72,7 @@ public:
     qint64 elapsedNs = 0;
 
     bool trace = false;
+    int holdMs = 0; // how long a box stays up before it is closed
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (trace && clock.isValid() && !done &&
@@ -97,12 +99,14 @@ public:
         // Runs once the paint that has just begun is on the screen.
         QTimer::singleShot(0, this, [this] {
             elapsedNs = clock.nsecsElapsed();
-            done = true;
-            stopping_ = false;
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                if (auto* box = qobject_cast<QMessageBox*>(modal))
-                    box->done(QMessageBox::Ok);
-            }
+            QTimer::singleShot(holdMs, this, [this] {
+                done = true;
+                stopping_ = false;
+                if (QWidget* modal = QApplication::activeModalWidget()) {
+                    if (auto* box = qobject_cast<QMessageBox*>(modal))
+                        box->done(QMessageBox::Ok);
+                }
+            });
         });
         return false;
     }
@@ -171,6 +175,7 @@ int main(int argc, char** argv) {
     int repetitions = 5;
     const char* only = nullptr;
     bool trace = false; // every event a widget gets while the clock runs, on stderr
+    int holdMs = 0;     // keeps each box up this long, to look at it
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc)
             size = std::strtoul(argv[++i], nullptr, 10);
@@ -180,6 +185,8 @@ int main(int argc, char** argv) {
             only = argv[++i];
         else if (std::strcmp(argv[i], "--trace") == 0)
             trace = true;
+        else if (std::strcmp(argv[i], "--hold-ms") == 0 && i + 1 < argc)
+            holdMs = std::max(0, std::atoi(argv[++i]));
     }
 
     platform::Platform qt(argc, argv);
@@ -192,6 +199,7 @@ int main(int argc, char** argv) {
 
     AnswerWatch watch;
     watch.trace = trace;
+    watch.holdMs = holdMs;
     qApp->installEventFilter(&watch);
 
     std::printf("%-36s %10s %10s %8s %12s\n", "case", "huge ms", "short ms", "ratio",
