@@ -36,10 +36,10 @@ void ReportWithoutApplication(std::exception_ptr error) {
 
 // A message box that never grows wider than three quarters of its screen's
 // free area, so that its frame always fits and the screen keeps a margin. Qt
-// alone lets a box with a long line grow to 800 pixels, or on a screen of up
-// to 1024 pixels to the whole width of the screen, frame not counted. The
-// text's width is capped instead: Qt sizes the box from it, wraps the text
-// at its blanks, and a word longer than the cap is cut on the right.
+// alone lets a box with a long line grow to 800 pixels on a 1280-pixel
+// screen and to the whole width of an 800-pixel one, frame not counted. The
+// text's width is capped instead: Qt sizes the box from it and wraps the
+// text; what it cannot wrap is cut on the right.
 class FittedMessageBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
