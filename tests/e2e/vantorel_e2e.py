@@ -712,44 +712,49 @@ def box_crop(d, key, shot):
 
 
 def check_written_result_shows_its_start(d, shots):
-    """0.001 mpg makes "282500.00", wider than the litres box: the box shows
-    its start, caret at 0, and the text is cut at the right edge only."""
-    d.click(d.boxes["MPGBox"])
-    d.expect_focus("MPGBox")
-    d.select_all_and_type("MPGBox", "0.001")
-    d.x.key("Return")
-    d.expect_box("Decibelbox", "282500.00")
-    caret = d.boxes["Decibelbox"].queryText().caretOffset
-    if caret != 0:
-        raise Failure(f"the caret of Decibelbox is at {caret} after the program wrote it, not 0")
-    log("ok: Decibelbox caret at 0")
-    shot = os.path.join(shots, f"main-long-result-{d.s.args.dpi}dpi.png")
-    d.x.screenshot(d.main_wid, shot)
-    rows = box_crop(d, "Decibelbox", shot)
-    height, width = len(rows), len(rows[0])
-    # Ink: text pixels, well darker than the frame. The frame takes the
-    # outermost pixels; the text starts after a padding of a few pixels.
-    frame = max(2, round(2 * d.s.args.dpi / 96))
-    ink = [x for x in range(frame, width - frame)
-           if any(rows[y][x] < 110 for y in range(frame, height - frame))]
-    if not ink:
-        raise Failure("no text drawn in Decibelbox")
-    first_run = 1
-    while ink[first_run - 1] + 1 in ink:
-        first_run += 1
-    log(f"Decibelbox crop {width}x{height}: ink from column {ink[0]} to {ink[-1]}, "
-        f"first glyph {first_run} columns wide")
-    padding = frame + round(6 * d.s.args.dpi / 96)
-    if not frame < ink[0] <= padding or first_run < 3:
-        raise Failure(f"Decibelbox does not start its text at the left padding: ink from "
-                      f"column {ink[0]} (padding up to {padding}), first glyph {first_run} "
-                      f"columns wide (a sliver of a cut glyph is narrower)")
-    # Cut by the box, the text runs to its inner edge; a text scrolled to
-    # its end stops short of it, by the room the caret keeps there.
-    if ink[-1] < width - frame - 1:
-        raise Failure(f"the text in Decibelbox ends at column {ink[-1]} of {width}: "
-                      "it should be cut at the right edge")
-    log("ok: Decibelbox shows the start of 282500.00, cut at the right edge")
+    """0.001 mpg makes "282500.00" and 1E-35 makes " 2.8E+0037", both wider
+    than the litres box: the box shows their start, caret at 0, and each is
+    cut at the right edge only."""
+    for source, written in (("0.001", "282500.00"), ("1E-35", " 2.8E+0037")):
+        d.click(d.boxes["MPGBox"])
+        d.expect_focus("MPGBox")
+        d.select_all_and_type("MPGBox", source)
+        d.x.key("Return")
+        d.expect_box("Decibelbox", written)
+        caret = d.boxes["Decibelbox"].queryText().caretOffset
+        if caret != 0:
+            raise Failure(f"the caret of Decibelbox is at {caret} after the program wrote "
+                          f"{written!r}, not 0")
+        log(f"ok: Decibelbox caret at 0 after {written!r}")
+        shot = os.path.join(shots, f"main-long-result-{source}-{d.s.args.dpi}dpi.png")
+        d.x.screenshot(d.main_wid, shot)
+        rows = box_crop(d, "Decibelbox", shot)
+        height, width = len(rows), len(rows[0])
+        # Ink: text pixels, well darker than the frame. The frame takes the
+        # outermost pixels; the text starts after a padding of a few pixels
+        # (and after the leading blank of " 2.8E+0037").
+        scale = d.s.args.dpi / 96
+        frame = max(2, round(2 * scale))
+        ink = [x for x in range(frame, width - frame)
+               if any(rows[y][x] < 110 for y in range(frame, height - frame))]
+        if not ink:
+            raise Failure(f"no text drawn in Decibelbox for {written!r}")
+        first_run = 1
+        while ink[first_run - 1] + 1 in ink:
+            first_run += 1
+        log(f"Decibelbox crop {width}x{height}: ink from column {ink[0]} to {ink[-1]}, "
+            f"first glyph {first_run} columns wide")
+        padding = frame + round((6 + (4 if written.startswith(" ") else 0)) * scale)
+        if not frame < ink[0] <= padding or first_run < 3:
+            raise Failure(f"Decibelbox does not start {written!r} at the left padding: ink "
+                          f"from column {ink[0]} (padding up to {padding}), first glyph "
+                          f"{first_run} columns wide (a sliver of a cut glyph is narrower)")
+        # Cut by the box, the text runs to its inner edge; a text scrolled to
+        # its end stops short of it, by the room the caret keeps there.
+        if ink[-1] < width - frame - 1:
+            raise Failure(f"{written!r} in Decibelbox ends at column {ink[-1]} of {width}: "
+                          "it should be cut at the right edge")
+        log(f"ok: Decibelbox shows the start of {written!r}, cut at the right edge")
 
 
 def check_double_click_sets_direction(d):
