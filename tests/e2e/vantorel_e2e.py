@@ -749,9 +749,10 @@ def check_written_result_shows_its_start(d, shots):
             raise Failure(f"Decibelbox does not start {written!r} at the left padding: ink "
                           f"from column {ink[0]} (padding up to {padding}), first glyph "
                           f"{first_run} columns wide (a sliver of a cut glyph is narrower)")
-        # Cut by the box, the text runs to its inner edge; a text scrolled to
-        # its end stops short of it, by the room the caret keeps there.
-        if ink[-1] < width - frame - 1:
+        # Cut by the box, the text runs to its inner edge (about 2.5 logical
+        # pixels in from the outside); a text scrolled to its end stops short
+        # of it by the room the caret keeps there, two pixels or more.
+        if ink[-1] < width - 2 - round(2.5 * scale):
             raise Failure(f"{written!r} in Decibelbox ends at column {ink[-1]} of {width}: "
                           "it should be cut at the right edge")
         log(f"ok: Decibelbox shows the start of {written!r}, cut at the right edge")
