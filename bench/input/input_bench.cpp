@@ -27,7 +27,6 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMetaEnum>
-#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
