@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QWindow>
@@ -446,6 +447,32 @@ void TForm::ApplySizeConstraints() {
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     resize(laidOut);
     UpdateSizeIncrement();
+}
+
+bool TForm::SizedByItself() {
+    // On Wayland the compositor only suggests a size to a window that is
+    // neither maximised nor full screen, and Qt draws the border itself and
+    // starts a resize from it; there is no increment to hold the size, but
+    // the window may keep the size it chose.
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void TForm::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (!MaximisableFixedSize() || !SizedByItself() ||
+        (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+        return;
+    // Once Qt has finished with the compositor's suggestion, go back to the
+    // laid-out size (a border drag, or a restore without a size).
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const QSize laidOut(built_.clientSize.width, built_.clientSize.height);
+            if (size() != laidOut && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen |
+                                                        Qt::WindowMinimized)))
+                resize(laidOut);
+        },
+        Qt::QueuedConnection);
 }
 
 void TForm::UpdateSizeIncrement() {

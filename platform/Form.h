@@ -79,6 +79,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Where the window sets its own size (Wayland), keeps it at the laid-out
+    // size unless maximised.
+    void resizeEvent(QResizeEvent* event) override;
 
 public:
     void setVisible(bool visible) override;
@@ -104,6 +107,7 @@ private:
     bool MaximisableFixedSize() const;
     void ApplySizeConstraints();
     void UpdateSizeIncrement();
+    static bool SizedByItself();
 
     FormLayout built_;
     int lineHeight_ = 20;
