@@ -328,9 +328,12 @@ void TForm::CentreOnScreen() {
         return;
     // The client area goes to the middle; the window manager's frame, not
     // known before the window is mapped, is added around it.
+    // The laid-out size, not the current one: a window restored from
+    // maximised may still have its maximised size when it is told its state.
     const QRect area = s->availableGeometry();
-    setGeometry(area.left() + (area.width() - width()) / 2,
-                area.top() + (area.height() - height()) / 2, width(), height());
+    const int w = built_.clientSize.width;
+    const int h = built_.clientSize.height;
+    setGeometry(area.left() + (area.width() - w) / 2, area.top() + (area.height() - h) / 2, w, h);
 }
 
 void TForm::SetEnabled(bool enabled) {
