@@ -38,7 +38,9 @@ done
 xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" ||
   { echo "openbox did not start: $(cat "$tmp/openbox.log")" >&2; exit 1; }
 
+# In a private session bus, as on a desktop: without one, Qt's attempts to
+# reach it leave libdbus's allocations behind (LeakSanitizer reports them).
 export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$tmp
 status=0
-"$@" || status=$?
+dbus-run-session -- "$@" || status=$?
 exit $status
