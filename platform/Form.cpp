@@ -394,8 +394,26 @@ FormLayout TForm::DesignPixelLayout(const FormLayout& layout) {
     const double ppi = s ? s->logicalDotsPerInch() * ratio : 96.0;
     designPixelFactor_ = DesignPixelFactor(ppi / 96.0);
     devicePixelRatio_ = ratio > 0 ? ratio : 1.0;
-    return ScaleLayoutBy(layout, designPixelFactor_ * 1000,
-                         DevicePixelsPerMille(devicePixelRatio_));
+    const int numerator = designPixelFactor_ * 1000;
+    const int denominator = DevicePixelsPerMille(devicePixelRatio_);
+    FormLayout out = ScaleLayoutBy(layout, numerator, denominator);
+    // Fonts: the size the installed fallback family takes for the design
+    // size, then scaled, so that each design pixel of text scales like the
+    // rest (the fallback's own rounding would otherwise differ between, say,
+    // 11 px doubled by Qt and 22 px drawn at a ratio of 1).
+    const auto exact = [&](FontSpec& font, const FontSpec& design) {
+        const QString family = InstalledFamily(design.family);
+        if (design.pixelSize <= 0 || family.isEmpty())
+            return;
+        font.family = family.toStdString();
+        font.pixelSize =
+            std::max(1, MulDivRound(FallbackPixelSize(design.family, family, design.pixelSize),
+                                    numerator, denominator));
+    };
+    exact(out.font, layout.font);
+    for (std::size_t i = 0; i < out.controls.size(); ++i)
+        exact(out.controls[i].font, layout.controls[i].font);
+    return out;
 }
 
 TForm::Picture TForm::PictureFor(const std::string& path) const {

@@ -487,11 +487,15 @@ private slots:
         QVERIFY(SameInDevicePixels(Form2->Image1->geometry(), Times(QRect(16, 8, 201, 129), f)));
         QCOMPARE(Form2->Button1->font().pixelSize(),
                  platform::MakeFont(Form2->BuiltLayout().font).pixelSize());
-        QVERIFY(qAbs(Form2->BuiltLayout().font.pixelSize * Ratio() - 11 * f) <= 1);
+        // Its text in device pixels: the font the design's 11 px gives on
+        // this machine, times the factor.
+        const int text = platform::MakeFont({"MS Sans Serif", 11}).pixelSize();
+        QVERIFY(qAbs(Form2->Label2->font().pixelSize() * Ratio() - text * f) <= 1);
         if (Ratio() == 1.0 || Ratio() == 2.0) {
             // A whole ratio: exact to the pixel, fonts included.
             QCOMPARE(Form2->size() * Ratio(), QSize(225, 328) * f);
-            QCOMPARE(Form2->BuiltLayout().font.pixelSize * Ratio(), 11.0 * f);
+            QCOMPARE(Form2->Label2->font().pixelSize() * Ratio(), 1.0 * text * f);
+            QCOMPARE(Form2->Button1->font().pixelSize() * Ratio(), 1.0 * text * f);
         }
         QCOMPARE(Form2->Button1->text(), QStringLiteral("OK"));
         QVERIFY(Form2->Label2->wordWrap());
