@@ -25,6 +25,9 @@ using testing_support::ModalSeen;
 using testing_support::RecordingBoxes;
 
 namespace {
+// The separator is set as a single char: assigning a one-character string
+// literal to a std::string trips GCC 12's false -Wrestrict at -O2 and above
+// (GCC bug 105329).
 std::string separator = ".";
 
 QString Q(const char* utf8) {
@@ -102,7 +105,7 @@ class TestWindows : public QObject {
 
 private slots:
     void init() {
-        separator = ".";
+        separator = '.';
         FromMPG = false;
     }
     void cleanup() {
@@ -452,7 +455,7 @@ private slots:
     }
 
     void defaultPriceFollowsTheSeparator() {
-        separator = ",";
+        separator = ',';
         Start();
         QCOMPARE(Converter->pplitre->text(), QStringLiteral("69,9"));
         // The program accepts its own default price: from litres (the litres
