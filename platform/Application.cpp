@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "Desktop.h"
 #include "Form.h"
 
 #include <QEvent>
@@ -78,6 +79,29 @@ std::string UncaughtErrorText(const std::string& message) {
 
 // --- QtMessageBoxes ----------------------------------------------------------
 
+namespace {
+
+// The box belongs to the window that was active (else the main window): it
+// is transient for it, stacked and placed with it. Minimising the box on its
+// own presses OK, as its only answer; minimised with its owner, it comes
+// back with it.
+void AttachBoxToOwner(QMessageBox& box, QWidget* active) {
+    QWidget* owner = active;
+    if (!owner && TApplication::Current())
+        owner = TApplication::Current()->MainForm();
+    QPointer<QMessageBox> guarded = &box;
+    AttachToOwnerAtShow(&box, owner, [guarded] {
+        if (!guarded)
+            return;
+        if (QAbstractButton* ok = guarded->button(QMessageBox::Ok))
+            ok->click();
+        else
+            guarded->done(QMessageBox::Ok);
+    });
+}
+
+} // namespace
+
 void QtMessageBoxes::Show(const MessageBoxRequest& request) {
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(request.title),
                     QString::fromStdString(request.text), QMessageBox::Ok);
@@ -89,6 +113,7 @@ void QtMessageBoxes::Show(const MessageBoxRequest& request) {
     // it closes, the window that was active gets the activation back, as
     // the user would expect of a box that belongs to it.
     QPointer<QWidget> active = QApplication::activeWindow();
+    AttachBoxToOwner(box, active);
     box.exec();
     if (active && active->isVisible() && active->isEnabled())
         active->activateWindow();
@@ -163,6 +188,9 @@ void TApplication::Adopt(std::unique_ptr<TForm> form, std::function<void()> forg
         form->setAttribute(Qt::WA_QuitOnClose, true);
     else
         form->setAttribute(Qt::WA_QuitOnClose, false); // only the main form ends the program
+    // Every later form belongs to the main form.
+    if (!forms_.empty())
+        form->SetOwner(MainForm());
     forms_.emplace_back(std::move(form), std::move(forget));
 }
 

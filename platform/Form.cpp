@@ -1,6 +1,7 @@
 #include "Form.h"
 
 #include "Application.h"
+#include "Desktop.h"
 #include "Fonts.h"
 #include "Scaling.h"
 
@@ -251,6 +252,10 @@ bool TForm::event(QEvent* e) {
 
 void TForm::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange &&
+        (static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized) &&
+        !(windowState() & Qt::WindowMinimized))
+        RestoreOwnedWindows(this);
     if (e->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized)) {
         // A window shown minimised without activation is activated for the
         // first time when it is restored.
@@ -311,6 +316,8 @@ void TForm::setVisible(bool visible) {
         centred_ = true;
         CentreOnScreen();
     }
+    if (visible)
+        PrepareOwnedWindow();
     QWidget::setVisible(visible);
 }
 
@@ -361,6 +368,17 @@ void TForm::SetEnabled(bool enabled) {
         }
     }
     savedSelection_ = {};
+}
+
+void TForm::SetOwner(QWidget* owner) {
+    owner_ = owner;
+}
+
+void TForm::PrepareOwnedWindow() {
+    if (!owner_ || isVisible())
+        return;
+    SetTransientOwner(this, owner_);
+    OnMinimizedAlone(this, [this] { MinimizedAlone(); });
 }
 
 void TForm::BringToFront() {
