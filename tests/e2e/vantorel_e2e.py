@@ -46,10 +46,11 @@ def log(msg):
 
 # ---------------------------------------------------------------- outer stage
 
-def outer(args):
-    """Runs the inner stage under dbus-run-session in a process group of its
-    own, and tears the whole group down at the end."""
-    cmd = ["dbus-run-session", "--", sys.executable, HERE, "--inner"] + sys.argv[1:]
+def outer(args, script=HERE):
+    """Runs the inner stage of `script` (this file by default) under
+    dbus-run-session in a process group of its own, and tears the whole group
+    down at the end."""
+    cmd = ["dbus-run-session", "--", sys.executable, script, "--inner"] + sys.argv[1:]
     proc = subprocess.Popen(cmd, start_new_session=True, stdin=subprocess.DEVNULL)
     pgid = proc.pid
     try:
