@@ -86,8 +86,9 @@ class WaylandSession(base.Session):
         args.dpi = 96  # the outer X server's; Qt on Wayland does not read it
         super().__init__(args)
         self.scale = args.scale
-        # weston's output window, in X pixels: leave room around it on the
-        # 1280x1024 screen, for the pointer to leave it.
+        # weston's output, in logical pixels (its window on the X screen is
+        # this times the scale): room is left around it on the 1280x1024
+        # screen, for the pointer to leave it.
         self.output = (1024, 768) if self.scale == 1 else (600, 480)
         self.env.pop("QT_QPA_PLATFORM", None)
 
@@ -193,7 +194,7 @@ class Driver:
         it enters the output window, so the pointer leaves the window first
         and comes back in at the target."""
         ow, oh = self.s.output
-        self.xdo("mousemove", ow + 40, oh + 40)
+        self.xdo("mousemove", ow * self.s.scale + 40, oh * self.s.scale + 40)
         time.sleep(0.1)
         self.xdo("mousemove", round(gx * self.s.scale), round(gy * self.s.scale))
         time.sleep(0.15)
