@@ -5,6 +5,8 @@
 
 #include <QEvent>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
@@ -26,6 +28,16 @@ void ReportWithoutApplication(std::exception_ptr error) {
     } catch (...) {
         std::fprintf(stderr, "vantorel: unknown error\n");
     }
+}
+
+// A PNG read by Qt's built-in reader alone. Reading a file by name the usual
+// way (QPixmap, or QImageReader guessing the format) first loads every
+// image-format plugin installed (JPEG, GIF, ICO, ...) to let them claim it:
+// about a megabyte of memory and a millisecond of start-up for nothing.
+QImage ReadPng(const QString& path) {
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 
 void HandleEscaped(std::exception_ptr error) {
@@ -158,9 +170,9 @@ TApplication::TApplication(const QString& iconPath, const QString& executablePat
     // otherwise delay the first sight of the window.
     if (!iconPath.isEmpty()) {
         QTimer::singleShot(0, qApp, [iconPath] {
-            const QPixmap icon(iconPath, "PNG");
+            const QImage icon = ReadPng(iconPath);
             if (!icon.isNull())
-                QApplication::setWindowIcon(QIcon(icon));
+                QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
         });
     }
     current = this;
