@@ -109,6 +109,7 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
 
     setFont(MakeFont(built_.font));
     setFixedSize(built_.clientSize.width, built_.clientSize.height);
+    const ScopedApplicationFont buildingFont(font());
 
     std::map<std::string, TEdit*> edits;
     std::vector<std::pair<int, QWidget*>> focusable;
