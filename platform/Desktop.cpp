@@ -1,6 +1,7 @@
 #include "Desktop.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
 
@@ -72,6 +73,10 @@ private:
 };
 
 } // namespace
+
+bool ProgramPlacesWindows() {
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 
 void SetTransientOwner(QWidget* window, QWidget* owner) {
     if (!window || !owner || window == owner)

@@ -23,6 +23,10 @@ class QWindow;
 
 namespace platform {
 
+// Whether the program may choose where its windows go. Not on Wayland:
+// xdg-shell has no client positioning, the compositor places every window.
+bool ProgramPlacesWindows();
+
 // Links `window`'s native window to `owner`'s as its transient parent.
 // Creates both native windows when they do not exist yet; call it before the
 // window is shown (compositors read the link when the window is mapped).

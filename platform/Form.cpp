@@ -324,7 +324,7 @@ void TForm::setVisible(bool visible) {
 
 void TForm::CentreOnScreen() {
     const QScreen* s = screen();
-    if (!s)
+    if (!s || !ProgramPlacesWindows())
         return;
     // The client area goes to the middle; the window manager's frame, not
     // known before the window is mapped, is added around it.

@@ -47,6 +47,11 @@ ABOUT_SIZE = (225, 328)   # About, in device pixels, drawn for a ratio of 1
 DECORATION = {"left": 3, "top": 30, "right": 3, "bottom": 3}
 BUTTONS = {"close": 0, "maximize": 1, "minimize": 2}
 
+# Libraries below Qt's Wayland platform that do not free everything at exit.
+WAYLAND_LEAKERS = ("libQt6WaylandClient.so", "libqwayland-generic.so", "libwayland-client.so",
+                   "libxkbcommon.so", "libEGL_mesa.so", "libEGL.so", "libgallium",
+                   "libwayland-egl.so", "libqwayland-egl.so")
+
 
 class View:
     """One xdg_toplevel surface in weston's scene graph, in global logical
@@ -119,6 +124,15 @@ class WaylandSession(base.Session):
         env.pop("DISPLAY", None)
         env.update({"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": SOCKET,
                     "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+        # For a build with AddressSanitizer: Qt 6.4's Wayland plugin and the
+        # libraries under it leave memory allocated at exit. Only their
+        # frames are passed over (full stacks, so that they can be told
+        # apart); a leak with none of them in its stack still fails the run.
+        supp = os.path.join(self.tmp, "lsan-wayland.supp")
+        with open(supp, "w") as f:
+            f.write("".join(f"leak:{lib}\n" for lib in WAYLAND_LEAKERS))
+        env["LSAN_OPTIONS"] = (f"suppressions={supp}:fast_unwind_on_malloc=0:"
+                               "print_suppressions=0")
         self.app = self.spawn([self.args.app], "app.log", env=env)
         log(f"started {self.args.app} (pid {self.app.pid}) on Wayland")
 
