@@ -133,8 +133,15 @@ class WaylandSession(base.Session):
             f.write("".join(f"leak:{lib}\n" for lib in WAYLAND_LEAKERS))
         env["LSAN_OPTIONS"] = (f"suppressions={supp}:fast_unwind_on_malloc=0:"
                                "print_suppressions=0")
-        self.app = self.spawn([self.args.app], "app.log", env=env)
-        log(f"started {self.args.app} (pid {self.app.pid}) on Wayland")
+        # Run as a copy named MyConv.Exe: the uncaught-error box is captioned
+        # with the title derived from it ("Myconv"), which tells it apart
+        # from the main window ("Vantorel").
+        exe = os.path.join(self.tmp, "bin", "MyConv.Exe")
+        os.makedirs(os.path.dirname(exe), exist_ok=True)
+        shutil.copy2(self.args.app, exe)
+        self.title = base.application_title(exe)
+        self.app = self.spawn([exe], "app.log", env=env)
+        log(f"started {exe} (pid {self.app.pid}) on Wayland; its title is {self.title!r}")
 
     def scene(self):
         """The program's toplevel views, front to back."""
@@ -403,6 +410,29 @@ def scenario_main(d, tag):
     d.type("40")
     d.key("Return")
     d.expect_box("Decibelbox", "  7.06")
+    d.expect_price("£  7.90")
+
+    # An invalid distance escapes the command and is reported in the box
+    # captioned with the application title; minimised, it is answered too.
+    title = d.s.title
+    d.click(d.boxes["distance"])
+    d.expect_focus("distance")
+    d.key("ctrl+a")
+    d.type("x")
+    d.expect_box("distance", "x")
+    d.key("Return")
+    box = wait_for(lambda: d.a.window(title), 15, f"the {title!r} box")
+    message = "'x' is not a valid floating point value."
+    d.a.must_find(box, name=message)
+    d.expect_front(title, "while the uncaught-error box is shown")
+    log(f"ok: box {title!r} says {message!r}")
+    d.screenshot(title, f"uncaught-wayland-{tag}.png")
+    d.click_decoration(title, "minimize")
+    d.expect_gone(title, "after its minimise button")
+    d.expect_main_usable("after the uncaught-error box was minimised", "distance", click=True)
+    d.key("ctrl+a")
+    d.type("100")
+    d.key("Return")
     d.expect_price("£  7.90")
     d.close_main()
 
