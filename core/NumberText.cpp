@@ -93,10 +93,7 @@ DecimalSeparatorSource& Source() {
 }
 
 [[noreturn]] void ThrowInvalid(std::string_view text) {
-    std::string message = "'";
-    message.append(text);
-    message.append("' is not a valid floating point value");
-    throw ConvertError(message);
+    throw ConvertError("'", std::string(text), "' is not a valid floating point value");
 }
 
 } // namespace

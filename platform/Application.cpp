@@ -2,17 +2,24 @@
 
 #include "Desktop.h"
 #include "Form.h"
+#include "core/Errors.h"
 
 #include <QEvent>
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
+#include <QLabel>
+#include <QLayout>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 
 namespace platform {
@@ -39,6 +46,41 @@ QImage ReadPng(const QString& path) {
     reader.setAutoDetectImageFormat(false);
     return reader.read();
 }
+
+// A message box that never grows wider than three quarters of its screen's
+// free area, so that its frame always fits and the screen keeps a margin. Qt
+// alone lets a box with a long line grow to 800 pixels on a 1280-pixel
+// screen and to the whole width of an 800-pixel one, frame not counted. The
+// text's width is capped instead: Qt sizes the box from it and wraps the
+// text; what it cannot wrap is cut on the right.
+class FittedMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        CapTextWidth();
+        QMessageBox::showEvent(event); // lays the box out and fixes its size
+    }
+
+private:
+    void CapTextWidth() {
+        const QScreen* s = screen();
+        auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (!s || !label)
+            return;
+        int beside = 0; // what the row needs beside the text: margins, icon, gap
+        if (const QLayout* grid = layout()) {
+            const QMargins margins = grid->contentsMargins();
+            beside += margins.left() + margins.right() +
+                      std::max(0, style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing));
+        }
+        if (const auto* icon = findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
+            beside += icon->sizeHint().width() + 16;
+        const int limit = s->availableGeometry().width() * 3 / 4;
+        label->setMaximumWidth(std::max(limit - beside, limit / 2));
+    }
+};
 
 void HandleEscaped(std::exception_ptr error) {
     if (current)
@@ -115,8 +157,8 @@ void AttachBoxToOwner(QMessageBox& box, QWidget* active) {
 } // namespace
 
 void QtMessageBoxes::Show(const MessageBoxRequest& request) {
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(request.title),
-                    QString::fromStdString(request.text), QMessageBox::Ok);
+    FittedMessageBox box(QMessageBox::Critical, QString::fromStdString(request.title),
+                         QString::fromStdString(request.text), QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
@@ -218,6 +260,10 @@ void TApplication::HandleException(std::exception_ptr error) {
     std::string message;
     try {
         std::rethrow_exception(error);
+    } catch (const vantorel::ConvertError& e) {
+        // Its message names the user's text, which may be megabytes long:
+        // the box shows that text shortened, and stays quick and readable.
+        message = e.DisplayMessage();
     } catch (const std::exception& e) {
         message = e.what();
     } catch (...) {

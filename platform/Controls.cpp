@@ -76,8 +76,13 @@ std::string TEdit::Text() const {
 
 void TEdit::SetText(const std::string& text) {
     const QString value = QString::fromStdString(text);
-    if (value != this->text())
-        setText(value); // textChanged runs the change handler synchronously
+    if (value == this->text())
+        return;
+    setText(value); // textChanged runs the change handler synchronously
+    // QLineEdit leaves the caret at the end and scrolls to it, so a text
+    // wider than the box would show its end: " 2.8E+0037" would read
+    // ".8E+0037". A written result shows its start and is cut on the right.
+    home(false);
 }
 
 void TEdit::EnterAtFirstActivation() {
@@ -104,8 +109,30 @@ void TEdit::focusOutEvent(QFocusEvent* event) {
     Fire(ControlEvent::Exit);
 }
 
+bool TEdit::event(QEvent* event) {
+    // Releasing Enter restarts the caret's blinking, which repaints the box.
+    // Enter only ever acts on the window, so the box skips that: a repaint
+    // of a box holding a megabyte costs Qt a fifth of a second, and it would
+    // hold back the answer Enter has just written elsewhere.
+    if (event->type() == QEvent::KeyRelease) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            event->ignore();
+            return false;
+        }
+    }
+    return QLineEdit::event(event);
+}
+
 void TEdit::mousePressEvent(QMouseEvent* event) {
     QLineEdit::mousePressEvent(event);
+    clicks_.Pressed(*event);
+}
+
+void TEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+    // Qt turns the second press of a double click into this event, and
+    // QLineEdit does not pass it on as a press; it still starts a click.
+    QLineEdit::mouseDoubleClickEvent(event);
     clicks_.Pressed(*event);
 }
 

@@ -36,7 +36,9 @@ public:
 };
 
 // Tells a click (left button pressed and released inside the control) from
-// the mouse events a control receives.
+// the mouse events a control receives. Qt delivers the second press of a
+// double click as a double-click event: a control hands that to Pressed()
+// too (QWidget's default handler makes it a press; QLineEdit's does not).
 class ClickTracker {
 public:
     void Pressed(const QMouseEvent& event);
@@ -64,7 +66,8 @@ private:
 
 // A single-line edit box. Texts are UTF-8.
 //   change: textChanged, so program writes count and equal writes do not;
-//   click:  a left-button press and release inside the box;
+//   click:  a left-button press and release inside the box, the second
+//           press of a double click included;
 //   enter/exit: focus moves within the window. Focus that comes and goes
 //           with the activation of another top-level window (another
 //           program, a dialog, a popup) is not an enter or exit; the form
@@ -78,7 +81,8 @@ public:
 
     std::string Text() const;
     // Does nothing when `text` equals the current text; otherwise the change
-    // handler runs before this returns.
+    // handler runs before this returns, and the caret is then put at the
+    // start, so the box shows the beginning of what was written.
     void SetText(const std::string& text);
 
     // The first activation of the window put the focus here.
@@ -87,7 +91,9 @@ public:
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds Vantorel and runs every test: the normal build, the same tests under
+# Builds Vantorel and runs every test: the normal build (its tests include
+# building the Debian package with dpkg-buildpackage, lintian and a second
+# build that must give the same bytes), the same tests under
 # AddressSanitizer + UndefinedBehaviorSanitizer, and short fuzzing runs.
 # Installs whatever is missing first. Exits non-zero when anything fails.
 set -euo pipefail
@@ -8,7 +10,7 @@ jobs=$(nproc)
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
-scripts/install-deps.sh run test
+scripts/install-deps.sh run test package
 
 echo "== normal build"
 cmake --preset default >/dev/null

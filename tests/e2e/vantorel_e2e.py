@@ -688,7 +688,101 @@ def scenario_main(d, shots):
     d.expect_box("Decibelbox", "  7.06")
     d.expect_price("£  5.65")
 
+    check_written_result_shows_its_start(d, shots)
+    check_double_click_sets_direction(d)
+
     d.close_main("title bar close button")
+
+
+def box_crop(d, key, shot):
+    """The box's pixels in a screenshot of the main window, as rows of grey
+    levels (0 black .. 255 white), in X (device) pixels."""
+    wx, wy, ww, wh = d.x.geometry(d.main_wid)
+    fx, fy, fw, fh = d.a.extents(d.main)
+    x, y, w, h = d.a.extents(d.boxes[key])
+    sx, sy = ww / fw, wh / fh
+    left, top = round((x - fx) * sx), round((y - fy) * sy)
+    width, height = round(w * sx), round(h * sy)
+    pgm = subprocess.run(["convert", shot, "-crop", f"{width}x{height}+{left}+{top}", "+repage",
+                          "-colorspace", "Gray", "-depth", "8", "pgm:-"],
+                         capture_output=True, timeout=20, check=True).stdout
+    fields = pgm.split(maxsplit=4)  # P5, width, height, maxval, pixels
+    cw, ch = int(fields[1]), int(fields[2])
+    data = fields[4]
+    return [list(data[r * cw:(r + 1) * cw]) for r in range(ch)]
+
+
+def check_written_result_shows_its_start(d, shots):
+    """0.001 mpg makes "282500.00" and 1E-35 makes " 2.8E+0037", both wider
+    than the litres box: the box shows their start, caret at 0, and each is
+    cut at the right edge only."""
+    for source, written in (("0.001", "282500.00"), ("1E-35", " 2.8E+0037")):
+        d.click(d.boxes["MPGBox"])
+        d.expect_focus("MPGBox")
+        d.select_all_and_type("MPGBox", source)
+        d.x.key("Return")
+        d.expect_box("Decibelbox", written)
+        caret = d.boxes["Decibelbox"].queryText().caretOffset
+        if caret != 0:
+            raise Failure(f"the caret of Decibelbox is at {caret} after the program wrote "
+                          f"{written!r}, not 0")
+        log(f"ok: Decibelbox caret at 0 after {written!r}")
+        shot = os.path.join(shots, f"main-long-result-{source}-{d.s.args.dpi}dpi.png")
+        d.x.screenshot(d.main_wid, shot)
+        rows = box_crop(d, "Decibelbox", shot)
+        height, width = len(rows), len(rows[0])
+        # Ink: text pixels, well darker than the frame. The frame takes the
+        # outermost pixels; the text starts after a padding of a few pixels
+        # (and after the leading blank of " 2.8E+0037").
+        scale = d.s.args.dpi / 96
+        frame = max(2, round(2 * scale))
+        ink = [x for x in range(frame, width - frame)
+               if any(rows[y][x] < 110 for y in range(frame, height - frame))]
+        if not ink:
+            raise Failure(f"no text drawn in Decibelbox for {written!r}")
+        first_run = 1
+        while ink[first_run - 1] + 1 in ink:
+            first_run += 1
+        log(f"Decibelbox crop {width}x{height}: ink from column {ink[0]} to {ink[-1]}, "
+            f"first glyph {first_run} columns wide")
+        padding = frame + round((6 + (4 if written.startswith(" ") else 0)) * scale)
+        if not frame < ink[0] <= padding or first_run < 3:
+            raise Failure(f"Decibelbox does not start {written!r} at the left padding: ink "
+                          f"from column {ink[0]} (padding up to {padding}), first glyph "
+                          f"{first_run} columns wide (a sliver of a cut glyph is narrower)")
+        # Cut by the box, the text runs to its inner edge (about 2.5 logical
+        # pixels in from the outside); a text scrolled to its end stops short
+        # of it by the room the caret keeps there, two pixels or more.
+        if ink[-1] < width - 2 - round(2.5 * scale):
+            raise Failure(f"{written!r} in Decibelbox ends at column {ink[-1]} of {width}: "
+                          "it should be cut at the right edge")
+        log(f"ok: Decibelbox shows the start of {written!r}, cut at the right edge")
+
+
+def check_double_click_sets_direction(d):
+    """A click in MPGBox within the double-click interval of the one before
+    is a click too: it makes MPGBox the source again."""
+    d.click(d.boxes["Decibelbox"])
+    d.expect_focus("Decibelbox")
+    d.select_all_and_type("Decibelbox", "5")
+    d.click(d.boxes["MPGBox"])
+    d.expect_focus("MPGBox")
+    d.select_all_and_type("MPGBox", "40")
+    x, y = d.point(d.boxes["MPGBox"])
+    _, _, w, _ = d.a.extents(d.boxes["MPGBox"])
+    end = x + round(w * 0.4)
+    d.x.xdo("mousemove", end, y)
+    time.sleep(0.1)
+    # Click at the end, type 0, Enter and click again, all within Qt's
+    # double-click interval (400 ms), as one burst of real input.
+    d.x.xdo("click", "1", "key", "0", "Return", "click", "1")
+    d.expect_box("MPGBox", "400")
+    d.expect_box("Decibelbox", "  0.71")
+    d.x.key("Return")
+    time.sleep(0.5)
+    d.expect_box("MPGBox", "400")
+    d.expect_box("Decibelbox", "  0.71")
+    log("ok: the second click of a double click made MPGBox the source")
 
 
 def scenario_about(d, shots):

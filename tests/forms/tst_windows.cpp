@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPixmap>
+#include <QtMath>
 
 using platform::TApplication;
 using testing_support::AnswerNextModal;
@@ -23,6 +24,9 @@ using testing_support::ModalSeen;
 using testing_support::RecordingBoxes;
 
 namespace {
+// The separator is set as a single char: assigning a one-character string
+// literal to a std::string trips GCC 12's false -Wrestrict at -O2 and above
+// (GCC bug 105329).
 std::string separator = ".";
 
 QString Q(const char* utf8) {
@@ -84,6 +88,29 @@ class TestWindows : public QObject {
         Type(box, text);
     }
 
+    // A rendering of `w` in device pixels.
+    static QImage Render(QWidget* w) {
+        return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    // Whether a pixel is text ink: black text on the box's white, well darker
+    // than the frame's grey.
+    static bool Ink(QRgb pixel) { return qGray(pixel) < 110; }
+
+    // The columns of `image` that carry ink, inside the box's frame.
+    static QList<int> InkColumns(const QImage& image) {
+        QList<int> columns;
+        for (int x = 3; x < image.width() - 3; ++x) {
+            for (int y = 3; y < image.height() - 3; ++y) {
+                if (Ink(image.pixel(x, y))) {
+                    columns.append(x);
+                    break;
+                }
+            }
+        }
+        return columns;
+    }
+
     void OpenAbout() {
         QTest::mouseClick(Converter->Button3, Qt::LeftButton);
         QVERIFY(Form2->isVisible());
@@ -96,7 +123,7 @@ class TestWindows : public QObject {
 
 private slots:
     void init() {
-        separator = ".";
+        separator = '.';
         FromMPG = false;
     }
     void cleanup() {
@@ -400,8 +427,143 @@ private slots:
         QCOMPARE(Converter->Price->text(), QStringLiteral("0"));
     }
 
+    // A result wider than its box shows its first characters and is cut on
+    // the right: what is drawn is checked, not only the caret.
+    void writtenResultShowsItsStart_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("0.001 mpg") << "0.001"
+                                   << "282500.00";
+        QTest::newRow("1E-35 mpg") << "1E-35"
+                                   << " 2.8E+0037";
+    }
+    void writtenResultShowsItsStart() {
+        QFETCH(QString, source);
+        QFETCH(QString, written);
+        Start();
+        TypeIntoMPG(source);
+        ConvertByEnter(Converter->MPGBox);
+        platform::TEdit* box = Converter->Decibelbox;
+        QCOMPARE(box->text(), written);
+        // Wider than the room inside the frame and margins.
+        QVERIFY(box->fontMetrics().horizontalAdvance(written) > box->width() - 8);
+        const QImage shown = Render(box);
+
+        // The same box holding only the first two characters, which fit and
+        // so stand where an unscrolled box starts its text.
+        platform::TEdit twin(Converter);
+        twin.setFont(box->font());
+        twin.setPalette(box->palette());
+        twin.setFocusPolicy(Qt::NoFocus);
+        twin.setGeometry(box->geometry());
+        twin.setText(written.left(2));
+        twin.show();
+        const QImage start = Render(&twin);
+        QCOMPARE(start.size(), shown.size());
+        const QList<int> startInk = InkColumns(start);
+        QVERIFY(!startInk.isEmpty());
+        // The first two glyphs are drawn at the same pixels in both (the last
+        // column may meet the third glyph).
+        for (int x = startInk.first(); x < startInk.last(); ++x) {
+            for (int y = 3; y < shown.height() - 3; ++y) {
+                QVERIFY2(Ink(shown.pixel(x, y)) == Ink(start.pixel(x, y)),
+                         qPrintable(QString("pixel %1,%2 of %3").arg(x).arg(y).arg(written)));
+            }
+        }
+        // And the text runs on to the right edge of the box, where it is cut.
+        const QList<int> shownInk = InkColumns(shown);
+        QVERIFY2(
+            shownInk.last() >= shown.width() - 3 - qCeil(3 * Ratio()),
+            qPrintable(QString("ink ends at %1 of %2").arg(shownInk.last()).arg(shown.width())));
+        QCOMPARE(box->cursorPosition(), 0);
+    }
+
+    // A megabyte pasted into a box: the box keeps it all, and the message
+    // names it shortened to its start and end.
+    void hugeTextIsShortenedInTheErrorBox_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("digits in the price") << "pplitre"
+                                             << "1";
+        QTest::newRow("letters in the distance") << "distance"
+                                                 << "x";
+        QTest::newRow("pound signs in the price") << "pplitre" << Q("£");
+    }
+    void hugeTextIsShortenedInTheErrorBox() {
+        QFETCH(QString, control);
+        QFETCH(QString, unit);
+        Start();
+        TypeIntoMPG("30");
+        auto* target = Converter->findChild<platform::TEdit*>(control);
+        QVERIFY(target);
+        const std::string u = unit.toStdString();
+        std::string huge;
+        while (huge.size() < (1u << 20))
+            huge += u;
+        target->SetText(huge);
+        ConvertByEnter(Converter->MPGBox);
+
+        QCOMPARE(boxes.shown.size(), std::size_t(1));
+        QCOMPARE(boxes.shown[0].title, std::string("Myconv"));
+        std::string head, tail;
+        for (int i = 0; i < 50; ++i)
+            head += u;
+        for (int i = 0; i < 49; ++i)
+            tail += u;
+        QCOMPARE(boxes.shown[0].text,
+                 "'" + head + "\u2026" + tail + "' is not a valid floating point value.");
+        QCOMPARE(target->Text(), huge);
+        QCOMPARE(Converter->Decibelbox->text(), QStringLiteral("  9.42"));
+        QCOMPARE(Converter->Price->text(), QStringLiteral("0"));
+    }
+
+    // The real box for a megabyte price carries the shortened text and fits
+    // on the screen with room to spare.
+    void hugeTextRealBoxFitsTheScreen() {
+        Start();
+        app->SetMessageBoxes(nullptr);
+        TypeIntoMPG("30");
+        Converter->pplitre->SetText(std::string(1 << 20, '1'));
+        ModalSeen seen;
+        AnswerNextModal(seen, Qt::Key_Return, Converter);
+        ConvertByEnter(Converter->MPGBox);
+        QVERIFY_ERROR_BOX(seen, QStringLiteral("Myconv"),
+                          "'" + QString(50, QLatin1Char('1')) + Q("…") +
+                              QString(49, QLatin1Char('1')) +
+                              "' is not a valid floating point value.");
+        const QRect screen = Converter->screen()->availableGeometry();
+        QVERIFY2(seen.geometry.width() <= screen.width() * 3 / 4,
+                 qPrintable(QString("box %1 px wide on a screen of %2")
+                                .arg(seen.geometry.width())
+                                .arg(screen.width())));
+        QVERIFY(screen.contains(seen.geometry));
+        QVERIFY(QTest::qWaitForWindowActive(Converter));
+    }
+
+    // A click in MPGBox soon after another one is a double click to Qt; it
+    // is still a click, and sets the direction.
+    void secondClickOfADoubleClickSetsTheDirection() {
+        Start();
+        Retype(Converter->Decibelbox, "5");
+        Retype(Converter->MPGBox, "40");
+        const QPoint end(Converter->MPGBox->width() - 4, Converter->MPGBox->height() / 2);
+        QTest::mouseClick(Converter->MPGBox, Qt::LeftButton, {}, end);
+        Type(Converter->MPGBox, "0");
+        ConvertByEnter(Converter->MPGBox);
+        QCOMPARE(Converter->Decibelbox->text(), QStringLiteral("  0.71"));
+        QVERIFY(!FromMPG); // the write flipped it
+        // The next click, within the double-click interval, reaches the box
+        // as a double click and then a release.
+        QTest::mouseDClick(Converter->MPGBox, Qt::LeftButton, {}, end);
+        QTest::mouseRelease(Converter->MPGBox, Qt::LeftButton, {}, end);
+        QVERIFY(FromMPG);
+        ConvertByEnter(Converter->MPGBox);
+        QCOMPARE(Converter->MPGBox->text(), QStringLiteral("400"));
+        QCOMPARE(Converter->Decibelbox->text(), QStringLiteral("  0.71"));
+    }
+
     void defaultPriceFollowsTheSeparator() {
-        separator = ",";
+        separator = ',';
         Start();
         QCOMPARE(Converter->pplitre->text(), QStringLiteral("69,9"));
         // The program accepts its own default price: from litres (the litres
@@ -519,6 +681,25 @@ private slots:
         QTest::keyClick(Form2->Button1, Qt::Key_Escape);
         QVERIFY(Form2->isVisible());
         QVERIFY(!Converter->isEnabled());
+    }
+
+    // Dismissed by a click on the dedication, opened again at once and
+    // clicked again: that click comes as a double click, and dismisses it too.
+    void dedicationCountsTheSecondClickOfADoubleClick() {
+        Start();
+        OpenAbout();
+        const QPoint at(10, 10);
+        QTest::mousePress(Form2->Label2, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(Form2->Label2, Qt::LeftButton, {}, at);
+        QVERIFY(!Form2->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(Converter));
+        QTest::keyClick(Converter->Button3, Qt::Key_Return);
+        QVERIFY(Form2->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(Form2));
+        QTest::mouseDClick(Form2->Label2, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(Form2->Label2, Qt::LeftButton, {}, at);
+        QVERIFY(!Form2->isVisible());
+        QVERIFY(Converter->isEnabled());
     }
 
     void dismissingAboutReturnsToTheMainWindow_data() {

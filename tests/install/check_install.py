@@ -1,20 +1,29 @@
 #!/usr/bin/python3
-"""Checks of Vantorel's pictures, desktop integration, install tree and
-Debian package. Each sub-command is one CTest test; it prints what is wrong
-and exits non-zero on the first failed group of checks.
+"""Checks of Vantorel's pictures, desktop integration, manual page, install
+tree and Debian package. Each sub-command is one CTest test; it prints what
+is wrong and exits non-zero on the first failed group of checks.
 
     check_install.py --source SRC pictures
     check_install.py --source SRC regenerate
     check_install.py --source SRC desktop-file
     check_install.py --source SRC metainfo --version V
+    check_install.py --source SRC manpage --version V
     check_install.py --source SRC tree --build BUILD --cmake CMAKE
-    check_install.py --source SRC deb --build BUILD --cpack CPACK --version V
+    check_install.py --source SRC deb --debs DIR --version V
+    check_install.py --source SRC lintian --debs DIR
+    check_install.py --source SRC reproducible --debs DIR --again DIR2
+
+The last three look at the package that scripts/build-deb.sh built into DIR;
+reproducible builds it a second time into DIR2 and compares the two.
 """
 
 import argparse
 import configparser
 import filecmp
+import glob
+import gzip
 import os
+import re
 import shutil
 import signal
 import struct
@@ -29,10 +38,20 @@ ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 METAINFO = "io.github.vantorel.vantorel.metainfo.xml"
 DESKTOP = "vantorel.desktop"
 
-# What the package and the install tree must hold, relative to the prefix.
+MANPAGE = "vantorel.1"
+
+# What the install tree must hold, relative to the prefix.
 INSTALLED_FILES = (
-    ["bin/vantorel", "share/applications/" + DESKTOP, "share/metainfo/" + METAINFO] +
+    ["bin/vantorel", "share/man/man1/" + MANPAGE, "share/applications/" + DESKTOP,
+     "share/metainfo/" + METAINFO] +
     ["share/icons/hicolor/%dx%d/apps/vantorel.png" % (s, s) for s in ICON_SIZES])
+
+# What the Debian package holds: the same, with the manual page compressed,
+# and the copyright and changelog that every Debian package carries.
+PACKAGE_FILES = (
+    [f for f in INSTALLED_FILES if not f.startswith("share/man/")] +
+    ["share/man/man1/%s.gz" % MANPAGE, "share/doc/vantorel/copyright",
+     "share/doc/vantorel/changelog.gz"])
 
 
 class Failure(Exception):
@@ -263,6 +282,46 @@ def cmd_metainfo(args):
           "newest release in the metainfo is %s, the project is at %s" % (versions[:1], args.version))
 
 
+# Sections a user looks for, in the order man-pages(7) gives them.
+MAN_SECTIONS = ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "ENVIRONMENT", "EXIT STATUS",
+                "SEE ALSO")
+
+
+def cmd_manpage(args):
+    path = os.path.join(args.source, "packaging", MANPAGE)
+    env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80", MAN_KEEP_FORMATTING="")
+    env.pop("MANPAGER", None)
+    env.pop("PAGER", None)
+    # man reports groff's and its own warnings on stderr; keep them apart
+    # from the page.
+    proc = subprocess.run([tool("man"), "--warnings", "-l", path], stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, text=True, env=env)
+    check(proc.returncode == 0 and not proc.stderr.strip(),
+          "man --warnings -l %s (status %d):\n%s" % (path, proc.returncode, proc.stderr))
+    page = proc.stdout
+    headings = [line.strip() for line in page.splitlines() if re.match(r"^[A-Z][A-Z ]+$", line)]
+    check([h for h in headings if h in MAN_SECTIONS] == list(MAN_SECTIONS),
+          "sections %s, expected %s in that order" % (headings, list(MAN_SECTIONS)))
+    # The page's words as a user sees them, lines joined.
+    words = " ".join(page.split())
+    wanted = ["Miles per gallon", "Litres per 100 km", "price per litre", "pence",
+              "journey", "pounds", "Convert", "About", "no options", "LC_ALL", "LC_NUMERIC",
+              "LANG", "decimal separator", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"]
+    missing = [w for w in wanted if w not in words]
+    check(not missing, "the page never mentions %s" % missing)
+    status = page[page.index("EXIT STATUS"):page.index("SEE ALSO")].split()
+    check("0" in status and "2" in status, "EXIT STATUS does not give 0 and 2")
+
+    code, text = run([tool("lexgrog"), path], env=env)
+    check(code == 0 and ": \"vantorel - " in text,
+          "lexgrog cannot read the NAME line (status %d): %s" % (code, text))
+
+    with open(path, encoding="utf-8") as f:
+        th = [l for l in f if l.startswith(".TH ")]
+    check(len(th) == 1 and ('"Vantorel %s"' % args.version) in th[0],
+          "the .TH line should name Vantorel %s: %s" % (args.version, th))
+
+
 def _still_running(exe, seconds):
     """Starts exe on the offscreen platform and checks it is still up after
     the given time: the installed executable finds its libraries and plugins
@@ -302,7 +361,8 @@ def cmd_tree(args):
               % build_paths)
 
         pairs = [("share/applications/" + DESKTOP, "packaging/" + DESKTOP),
-                 ("share/metainfo/" + METAINFO, "packaging/" + METAINFO)]
+                 ("share/metainfo/" + METAINFO, "packaging/" + METAINFO),
+                 ("share/man/man1/" + MANPAGE, "packaging/" + MANPAGE)]
         pairs += [("share/icons/hicolor/%dx%d/apps/vantorel.png" % (s, s),
                    "packaging/icons/hicolor/%dx%d/apps/vantorel.png" % (s, s)) for s in ICON_SIZES]
         changed = [i for i, s in pairs if not filecmp.cmp(os.path.join(prefix, i),
@@ -350,59 +410,165 @@ def _relation_ok(relation):
     return False
 
 
+def _package_files(debs):
+    """The .deb (not the debug symbols), .changes and architecture."""
+    code, arch = run(["dpkg", "--print-architecture"])
+    arch = arch.strip()
+    deb = os.path.join(debs, "vantorel_%s_%s.deb" % ("*", arch))
+    found = glob.glob(deb)
+    check(len(found) == 1, "expected one vantorel_*_%s.deb in %s, found %s" % (arch, debs, found))
+    changes = glob.glob(os.path.join(debs, "vantorel_*_%s.changes" % arch))
+    check(len(changes) == 1, "expected one .changes in %s, found %s" % (debs, changes))
+    return found[0], changes[0], arch
+
+
+def _package_test_labels(debs):
+    """The CTest labels dh_auto_test ran in the package build, from its log."""
+    with open(os.path.join(debs, "build.log"), encoding="utf-8", errors="replace") as f:
+        log = f.read()
+    check(re.search(r"^100% tests passed, 0 tests failed out of [1-9]", log, re.M),
+          "the package build ran no tests, or not all passed (see %s/build.log)" % debs)
+    summary = log[log.index("Label Time Summary:"):].splitlines()[1:]
+    labels = set()
+    for line in summary:
+        m = re.match(r"^(\S+)\s+=", line)
+        if not m:
+            break
+        labels.add(m.group(1))
+    return labels
+
+
 def cmd_deb(args):
     dpkg_deb = tool("dpkg-deb")
-    tool("dpkg-shlibdeps")
-    with tempfile.TemporaryDirectory(prefix="vantorel-deb-") as out:
-        code, text = run([args.cpack, "-G", "DEB", "--config",
-                          os.path.join(args.build, "CPackConfig.cmake"), "-B", out],
-                         cwd=args.build)
-        check(code == 0, "cpack failed:\n" + text)
-        code, arch = run(["dpkg", "--print-architecture"])
-        arch = arch.strip()
-        deb = os.path.join(out, "vantorel_%s_%s.deb" % (args.version, arch))
-        check(os.path.isfile(deb), "no %s; cpack said:\n%s" % (os.path.basename(deb), text))
+    deb, _changes, arch = _package_files(args.debs)
 
-        fields = {}
-        for name in ("Package", "Version", "Architecture", "Maintainer", "Section", "Depends",
-                     "Description"):
-            code, value = run([dpkg_deb, "-f", deb, name])
-            check(code == 0, "dpkg-deb -f %s failed:\n%s" % (name, value))
-            fields[name] = value.strip()
-        check(fields["Package"] == "vantorel", "Package: %s" % fields["Package"])
-        check(fields["Version"] == args.version, "Version: %s" % fields["Version"])
-        check(fields["Architecture"] == arch, "Architecture: %s" % fields["Architecture"])
-        check(fields["Maintainer"] and fields["Description"], "Maintainer or Description empty")
+    # A packager's build has no display and none of the CI's tools: it runs
+    # the core and offscreen tests, and both kinds.
+    labels = _package_test_labels(args.debs)
+    check(labels == {"core", "offscreen"}, "the package build ran tests labelled %s" % labels)
 
-        depends = fields["Depends"]
-        check("$" not in depends, "unexpanded substitution in Depends: %s" % depends)
-        relations = [r.strip() for r in depends.split(",") if r.strip()]
-        names = {r.split()[0].split(":")[0] for r in relations}
-        wanted = {"fonts-liberation2", "libqt6widgets6", "libqt6gui6", "libqt6core6", "libc6",
-                  "libstdc++6"}
-        check(wanted <= names, "Depends lacks %s: %s" % (sorted(wanted - names), depends))
-        check(len(names) == len(relations), "Depends names a package twice: %s" % depends)
-        unmet = [r for r in relations if not _relation_ok(r)]
-        check(not unmet, "Depends not satisfied by this machine's packages: %s" % unmet)
+    fields = {}
+    for name in ("Package", "Version", "Architecture", "Maintainer", "Section", "Depends",
+                 "Description"):
+        code, value = run([dpkg_deb, "-f", deb, name])
+        check(code == 0, "dpkg-deb -f %s failed:\n%s" % (name, value))
+        fields[name] = value.strip()
+    check(fields["Package"] == "vantorel", "Package: %s" % fields["Package"])
+    check(fields["Version"] == args.version, "Version: %s" % fields["Version"])
+    check(fields["Architecture"] == arch, "Architecture: %s" % fields["Architecture"])
+    check(fields["Maintainer"] and fields["Description"], "Maintainer or Description empty")
 
-        code, listing = run([dpkg_deb, "-c", deb])
-        check(code == 0, "dpkg-deb -c failed:\n" + listing)
-        files, modes = [], {}
-        for line in listing.splitlines():
-            parts = line.split()
-            mode, owner, path = parts[0], parts[1], parts[5]
-            check(owner == "root/root", "%s is owned by %s" % (path, owner))
-            if mode.startswith("d"):
-                check(mode == "drwxr-xr-x", "directory %s has mode %s" % (path, mode))
-                continue
-            check(path.startswith("./usr/"), "%s is outside /usr" % path)
-            files.append(path[len("./usr/"):])
-            modes[files[-1]] = mode
-        check(sorted(files) == sorted(INSTALLED_FILES),
-              "package holds %s\nexpected %s" % (sorted(files), sorted(INSTALLED_FILES)))
-        wrong = {f: m for f, m in modes.items()
-                 if m != ("-rwxr-xr-x" if f.startswith("bin/") else "-rw-r--r--")}
-        check(not wrong, "unexpected file modes %s" % wrong)
+    depends = fields["Depends"]
+    check("$" not in depends, "unexpanded substitution in Depends: %s" % depends)
+    relations = [r.strip() for r in depends.split(",") if r.strip()]
+    names = {r.split()[0].split(":")[0] for r in relations}
+    wanted = {"fonts-liberation2", "libqt6widgets6", "libqt6gui6", "libqt6core6", "libc6",
+              "libstdc++6"}
+    check(wanted <= names, "Depends lacks %s: %s" % (sorted(wanted - names), depends))
+    # The program runs on X11 and, through XWayland, under Wayland; the
+    # Wayland plugin stays the user's choice.
+    check(not any(n.startswith("qt6-wayland") for n in names),
+          "Depends names the Wayland plugin: %s" % depends)
+    check(len(names) == len(relations), "Depends names a package twice: %s" % depends)
+    unmet = [r for r in relations if not _relation_ok(r)]
+    check(not unmet, "Depends not satisfied by this machine's packages: %s" % unmet)
+
+    code, listing = run([dpkg_deb, "-c", deb])
+    check(code == 0, "dpkg-deb -c failed:\n" + listing)
+    files, modes = [], {}
+    for line in listing.splitlines():
+        parts = line.split()
+        mode, owner, path = parts[0], parts[1], parts[5]
+        check(owner == "root/root", "%s is owned by %s" % (path, owner))
+        if mode.startswith("d"):
+            check(mode == "drwxr-xr-x", "directory %s has mode %s" % (path, mode))
+            continue
+        check(path.startswith("./usr/"), "%s is outside /usr" % path)
+        files.append(path[len("./usr/"):])
+        modes[files[-1]] = mode
+    check(sorted(files) == sorted(PACKAGE_FILES),
+          "package holds %s\nexpected %s" % (sorted(files), sorted(PACKAGE_FILES)))
+    wrong = {f: m for f, m in modes.items()
+             if m != ("-rwxr-xr-x" if f.startswith("bin/") else "-rw-r--r--")}
+    check(not wrong, "unexpected file modes %s" % wrong)
+
+    with tempfile.TemporaryDirectory(prefix="vantorel-deb-") as root:
+        code, text = run([dpkg_deb, "-x", deb, root])
+        check(code == 0, "dpkg-deb -x failed:\n" + text)
+        usr = os.path.join(root, "usr")
+
+        def contents(rel):
+            with open(os.path.join(usr, rel), "rb") as f:
+                data = f.read()
+            return gzip.decompress(data) if rel.endswith(".gz") else data
+
+        def source(rel):
+            with open(os.path.join(args.source, rel), "rb") as f:
+                return f.read()
+
+        pairs = [("share/man/man1/%s.gz" % MANPAGE, "packaging/" + MANPAGE),
+                 ("share/doc/vantorel/copyright", "debian/copyright"),
+                 ("share/doc/vantorel/changelog.gz", "debian/changelog"),
+                 ("share/applications/" + DESKTOP, "packaging/" + DESKTOP),
+                 ("share/metainfo/" + METAINFO, "packaging/" + METAINFO)]
+        pairs += [("share/icons/hicolor/%dx%d/apps/vantorel.png" % (s, s),
+                   "packaging/icons/hicolor/%dx%d/apps/vantorel.png" % (s, s))
+                  for s in ICON_SIZES]
+        changed = [i for i, src in pairs if contents(i) != source(src)]
+        check(not changed, "packaged files differ from the sources: %s" % changed)
+
+        exe = os.path.join(usr, "bin", "vantorel")
+        with open(exe, "rb") as f:
+            check(f.read(4) == b"\x7fELF", "%s is not an ELF file" % exe)
+        # Debian 12's C library start files carry no IBT/SHSTK marks, so no
+        # program linked on it passes the control-flow line (/usr/bin/ls
+        # neither); every other protection must be there.
+        code, text = run([tool("hardening-check"), "--nocfprotection", exe])
+        check(code == 0, "hardening-check:\n" + text)
+        code, text = run([tool("readelf"), "-S", "-W", exe])
+        check(code == 0 and ".debug_info" not in text,
+              "the packaged program is not stripped:\n" + text[-2000:])
+        up, why = _still_running(exe, 2.0)
+        check(up, "packaged vantorel did not keep running: " + why)
+
+
+def cmd_lintian(args):
+    _deb, changes, _arch = _package_files(args.debs)
+    code, text = run([tool("lintian"), "--pedantic", "-I", "--fail-on", "error,warning",
+                      changes])
+    findings = [l for l in text.splitlines() if re.match(r"^[EWIPXO]: ", l)]
+    for line in findings:
+        print(line)
+    bad = [l for l in findings if l[0] in "EW"]
+    check(code == 0 and not bad,
+          "lintian (status %d) on %s:\n%s" % (code, os.path.basename(changes), text))
+
+
+def cmd_reproducible(args):
+    script = os.path.join(args.source, "scripts", "build-deb.sh")
+    env = dict(os.environ)
+    # The first build ran the tests; they leave the package as it is.
+    env["DEB_BUILD_OPTIONS"] = " ".join(
+        [o for o in env.get("DEB_BUILD_OPTIONS", "").split() if o != "nocheck"] + ["nocheck"])
+    # Beside another folder and other file times (build-deb.sh), the second
+    # build gets another time zone and umask, as another machine would.
+    env["TZ"] = "Etc/GMT-14"
+    started = time.monotonic()
+    code, text = run(["/bin/sh", "-c", 'umask 0002 && exec "$0" "$1"', script, args.again],
+                     env=env)
+    check(code == 0, "second package build failed:\n" + text)
+    print("second build (nocheck) took %.0f s" % (time.monotonic() - started))
+    first = sorted(os.path.basename(p) for p in glob.glob(os.path.join(args.debs, "*.deb")))
+    second = sorted(os.path.basename(p) for p in glob.glob(os.path.join(args.again, "*.deb")))
+    check(first and first == second, "the builds made %s and %s" % (first, second))
+    differ = [n for n in first if not filecmp.cmp(os.path.join(args.debs, n),
+                                                  os.path.join(args.again, n), shallow=False)]
+    if differ and shutil.which("diffoscope"):
+        for name in differ:
+            _code, report = run(["diffoscope", "--text", "-",
+                                 os.path.join(args.debs, name), os.path.join(args.again, name)])
+            print(report[:20000])
+    check(not differ, "two builds of the same source differ: %s" % differ)
 
 
 def main():
@@ -417,14 +583,21 @@ def main():
     p = sub.add_parser("tree")
     p.add_argument("--build", required=True)
     p.add_argument("--cmake", required=True)
-    p = sub.add_parser("deb")
-    p.add_argument("--build", required=True)
-    p.add_argument("--cpack", required=True)
+    p = sub.add_parser("manpage")
     p.add_argument("--version", required=True)
+    p = sub.add_parser("deb")
+    p.add_argument("--debs", required=True)
+    p.add_argument("--version", required=True)
+    p = sub.add_parser("lintian")
+    p.add_argument("--debs", required=True)
+    p = sub.add_parser("reproducible")
+    p.add_argument("--debs", required=True)
+    p.add_argument("--again", required=True)
     args = parser.parse_args()
     handler = {"pictures": cmd_pictures, "regenerate": cmd_regenerate,
-               "desktop-file": cmd_desktop_file, "metainfo": cmd_metainfo, "tree": cmd_tree,
-               "deb": cmd_deb}[args.command]
+               "desktop-file": cmd_desktop_file, "metainfo": cmd_metainfo,
+               "manpage": cmd_manpage, "tree": cmd_tree, "deb": cmd_deb,
+               "lintian": cmd_lintian, "reproducible": cmd_reproducible}[args.command]
     try:
         handler(args)
     except Failure as err:

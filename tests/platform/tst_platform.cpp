@@ -12,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QScreen>
 #include <QSignalSpy>
+#include <algorithm>
 #include <stdexcept>
 
 using namespace platform;
@@ -495,6 +496,72 @@ private slots:
         QCOMPARE(probe->first->Text(), std::string("\xC2\xA3 5"));
     }
 
+    // A program write leaves the caret at the start of the box; typing and
+    // Tab go on as before, and a disable and re-enable keeps the caret there.
+    void programWritePutsTheCaretAtTheStart() {
+        ShowProbe();
+        const std::string wide = "282500.00282500.00282500.00";
+        probe->first->SetText(wide);
+        QCOMPARE(probe->first->cursorPosition(), 0);
+        QVERIFY(!probe->first->hasSelectedText());
+        probe->SetEnabled(false);
+        probe->SetEnabled(true);
+        QCOMPARE(QApplication::focusWidget(), probe->first);
+        QCOMPARE(probe->first->cursorPosition(), 0);
+        // Typing moves the caret with the text, as ever.
+        QTest::keyClick(probe->first, Qt::Key_End);
+        QTest::keyClicks(probe->first, "12");
+        QCOMPARE(probe->first->Text(), wide + "12");
+        QCOMPARE(probe->first->cursorPosition(), int(wide.size()) + 2);
+        // Tab into a box still selects all of it, caret at the end.
+        probe->second->SetText(wide);
+        QTest::keyClick(probe->first, Qt::Key_Tab);
+        QCOMPARE(probe->second->selectedText(), QString::fromStdString(wide));
+        QCOMPARE(probe->second->cursorPosition(), int(wide.size()));
+    }
+
+    // The second click of a double click, and every click of a triple click,
+    // is a click. Qt hands the second press over as a double-click event, so
+    // the widget sees press, release, double click, release.
+    void everyClickOfAMultipleClickCounts_data() {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("edit box") << "Second";
+        QTest::newRow("label") << "Caption";
+    }
+    void everyClickOfAMultipleClickCounts() {
+        QFETCH(QString, control);
+        ShowProbe();
+        auto* target = probe->findChild<QWidget*>(control);
+        QVERIFY(target);
+        const QPoint at(4, 4);
+        auto clicks = [&] {
+            return std::count(probe->log.begin(), probe->log.end(),
+                              control.toStdString() + ".click");
+        };
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        probe->log.clear();
+        // A double click...
+        QTest::mousePress(target, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(target, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+        QCOMPARE(clicks(), 2);
+        // ...and the third press of a triple click, which comes as a press.
+        QTest::mousePress(target, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+        QCOMPARE(clicks(), 3);
+        // A second press released outside the control is no click.
+        QTest::mouseDClick(target, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(-5, -5));
+        QCOMPARE(clicks(), 3);
+        // Nor is a right-button double click.
+        QTest::mouseDClick(target, Qt::RightButton, {}, at);
+        QTest::mouseRelease(target, Qt::RightButton, {}, at);
+        if (QWidget* menu = QApplication::activePopupWidget())
+            menu->close();
+        QCOMPARE(clicks(), 3);
+    }
+
     void longTextIsNotCut() {
         const std::string longText(40000, '7');
         probe->first->SetText(longText);
@@ -637,6 +704,32 @@ private slots:
         QVERIFY(qAbs(seen.geometry.center().y() - area.center().y()) <= 2);
         QVERIFY_ERROR_BOX(seen, QStringLiteral("Error"),
                           QStringLiteral("Invalid or missing number !"));
+    }
+
+    // However long its text, a box keeps a margin of the screen free: Qt
+    // alone makes it as wide as an 800-pixel screen for a long line.
+    void messageBoxNeverFillsTheScreen_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one long word") << QString(400, QLatin1Char('W'));
+        QTest::newRow("long words") << QString(60, QLatin1Char('M')) + " " +
+                                           QString(90, QLatin1Char('W')) + " " +
+                                           QString(70, QLatin1Char('8'));
+        QTest::newRow("short") << "Invalid or missing number !";
+    }
+    void messageBoxNeverFillsTheScreen() {
+        QFETCH(QString, text);
+        app->SetMessageBoxes(nullptr);
+        ShowProbe();
+        ModalSeen seen;
+        AnswerNextModal(seen, Qt::Key_Return);
+        MessageDialog("Error", text.toStdString());
+        QVERIFY_ERROR_BOX(seen, QStringLiteral("Error"), text);
+        const QRect area = probe->screen()->availableGeometry();
+        QVERIFY2(
+            seen.geometry.width() <= area.width() * 3 / 4,
+            qPrintable(QString("%1 px wide on %2").arg(seen.geometry.width()).arg(area.width())));
+        QVERIFY(area.contains(seen.geometry));
+        QVERIFY(qAbs(seen.geometry.center().x() - area.center().x()) <= 2);
     }
 
     void safetyNetCatchesWhatEscapesAnEvent() {

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Enter with a 1 MB text in each box against the same path with a short text.
+#
+# Usage: bench/input/run.sh <build-dir> [repetitions] [size-in-bytes]
+#
+# Runs vantorel_input_bench under a private Xvfb (96 dpi) with openbox, twice:
+# once as a plain desktop, once with the accessibility bus up and Qt's
+# accessibility switched on, as under a screen reader. Prints, per case, the
+# medians of the time from the Enter to the answer being painted (the message
+# box, or the cost label for a converted value) for the huge and for the short
+# text, and their ratio. Setting the huge text into the box is not timed.
+# Needs: scripts/install-deps.sh test bench
+set -euo pipefail
+
+if [[ -z ${VANTOREL_BENCH_SESSION:-} ]]; then
+  VANTOREL_BENCH_SESSION=1 exec dbus-run-session -- "$0" "$@"
+fi
+
+build=${1:?usage: $0 <build-dir> [repetitions] [size-in-bytes]}
+reps=${2:-5}
+size=${3:-1048576}
+build=$(cd "$build" && pwd)
+if [[ -f $build/CMakeCache.txt ]]; then
+  cmake --build "$build" --target vantorel_input_bench >/dev/null
+fi
+bench=$build/bench/input/vantorel_input_bench
+[[ -x $bench ]] || { echo "missing $bench: build the target vantorel_input_bench" >&2; exit 2; }
+for tool in Xvfb openbox xrdb xprop dbus-run-session; do
+  command -v "$tool" >/dev/null || { echo "missing $tool: scripts/install-deps.sh test bench" >&2; exit 2; }
+done
+
+work=$(mktemp -d)
+chmod 700 "$work"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+exec {fd}>"$work/display"
+Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+exec {fd}>&-
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+[[ -s $work/display ]] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=:$(head -n1 "$work/display")
+echo "Xft.dpi: 96" | xrdb -merge -nocpp
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  sleep 0.1
+done
+
+unset WAYLAND_DISPLAY QT_LINUX_ACCESSIBILITY_ALWAYS_ON QT_SCALE_FACTOR \
+  QT_FONT_DPI QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE
+export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANG=C.UTF-8 XDG_RUNTIME_DIR=$work HOME=$work
+
+echo "Display $DISPLAY, $size bytes, medians of $reps, huge and short interleaved"
+echo
+echo "Plain desktop:"
+"$bench" --repetitions "$reps" --size "$size" 2>>"$work/bench.log"
+
+echo
+echo "Accessibility bus up, Qt accessibility on:"
+/usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/a11y.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  xprop -root AT_SPI_BUS 2>/dev/null | grep -q "unix:" && break
+  sleep 0.1
+done
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$bench" --repetitions "$reps" --size "$size" \
+  2>>"$work/bench.log"
