@@ -46,6 +46,7 @@ DisplayEnvironment DisplayEnvironment::FromProcess(int argc, char** argv) {
     e.waylandDisplay = std::getenv("WAYLAND_DISPLAY");
     e.sessionType = std::getenv("XDG_SESSION_TYPE");
     e.runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    e.waylandSocket = std::getenv("WAYLAND_SOCKET");
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
             e.platformArgument = true;
@@ -80,6 +81,10 @@ DisplayCheck CheckDisplay(const DisplayEnvironment& e, const DisplayProbes& prob
         const std::string path = WaylandSocketPath(e.waylandDisplay, e.runtimeDir);
         if (!probes.pluginInstalled("wayland")) {
             reasons += shown + ": Qt's Wayland platform plugin is not installed (qt6-wayland)\n";
+        } else if (IsSet(e.waylandSocket)) {
+            // libwayland uses the connection it was handed and no socket
+            // path; it cannot be tried without using it up.
+            return {true, {}};
         } else if (path.empty()) {
             reasons += shown + ": XDG_RUNTIME_DIR is not set, so there is no socket to reach\n";
         } else if (!probes.compositorAnswers(path)) {

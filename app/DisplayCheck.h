@@ -9,7 +9,8 @@
 // be shown when either
 //   - the wayland plugin (qt6-wayland) is installed and the compositor's
 //     socket ($XDG_RUNTIME_DIR/$WAYLAND_DISPLAY, "wayland-0" by default, or
-//     an absolute path) accepts a connection, or
+//     an absolute path) accepts a connection, or a launcher handed the
+//     program a connection (WAYLAND_SOCKET), or
 //   - the xcb plugin is installed and DISPLAY reaches an X server that lets
 //     this client in.
 // A variable that is set but reaches nothing counts as unset. An explicit
@@ -27,6 +28,7 @@ struct DisplayEnvironment {
     const char* waylandDisplay = nullptr; // WAYLAND_DISPLAY
     const char* sessionType = nullptr;    // XDG_SESSION_TYPE
     const char* runtimeDir = nullptr;     // XDG_RUNTIME_DIR
+    const char* waylandSocket = nullptr;  // WAYLAND_SOCKET: a connection handed over
     bool platformArgument = false;        // -platform on the command line
 
     // The process's own variables.

@@ -166,6 +166,9 @@ private slots:
             << "wayland-1" << unset << both << none << false << "no Wayland compositor listens";
         QTest::newRow("Wayland session, default socket")
             << unset << unset << unset << "wayland" << both << QStringList{"wl"} << true << "";
+        QTest::newRow("connection handed over (WAYLAND_SOCKET)")
+            << unset << unset << "wayland-1"
+            << "socket" << both << none << true << "";
         QTest::newRow("X11 session ignores the Wayland socket")
             << unset << unset << unset << "x11" << both << all << false << "DISPLAY is not set";
         QTest::newRow("no xcb plugin") << unset << ":0" << unset << unset << none << all << false
@@ -191,7 +194,11 @@ private slots:
         env.qpaPlatform = text(qpa, q);
         env.display = text(display, d);
         env.waylandDisplay = text(wayland, w);
-        env.sessionType = text(session, t);
+        // "socket" in the session column: a connection handed over in
+        // WAYLAND_SOCKET, in a Wayland session.
+        const bool handedOver = session == "socket";
+        env.sessionType = handedOver ? "wayland" : text(session, t);
+        env.waylandSocket = handedOver ? "3" : nullptr;
         env.runtimeDir = "/run/user/7";
         QStringList tried;
         shell::DisplayProbes probes;
@@ -286,8 +293,8 @@ private slots:
         QVERIFY(runtime.isValid());
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name :
-             {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM",
+                                 "XDG_SESSION_TYPE"})
             env.remove(name);
         if (!display.isNull())
             env.insert("DISPLAY", display);
