@@ -183,7 +183,24 @@ void MessageDialog(const std::string& title, const std::string& text) {
 
 // --- Platform ----------------------------------------------------------------
 
-Platform::Platform(int& argc, char** argv) : QApplication(argc, argv) {}
+namespace {
+// Before the application object exists: Qt reads the rounding policy when it
+// sets up its screens. Rounded down, the device pixel ratio is a whole
+// number (1 up to 191 ppi, 2 from 192 ppi) and Qt raises the logical dots
+// per inch by what is left over, so 120 ppi is ratio 1 at 120 logical dpi.
+// Windows rescaled from the logical dpi come out at the same size in device
+// pixels as with a fractional ratio, drawn without fractional scaling, and
+// windows kept at their design pixels are exact. The user's
+// QT_SCALE_FACTOR_ROUNDING_POLICY or QT_SCALE_FACTOR still win; the forms
+// cope with a fractional ratio too.
+int& BeforeApplication(int& argc) {
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::Floor);
+    return argc;
+}
+} // namespace
+
+Platform::Platform(int& argc, char** argv) : QApplication(BeforeApplication(argc), argv) {}
 
 Platform::~Platform() = default;
 

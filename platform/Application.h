@@ -80,6 +80,8 @@ void MessageDialog(const std::string& title, const std::string& text);
 class Platform : public QApplication {
     Q_OBJECT
 public:
+    // Sets Qt's high-DPI rounding policy to whole device pixel ratios before
+    // the application starts (see Application.cpp).
     Platform(int& argc, char** argv);
     ~Platform() override;
 

@@ -7,9 +7,12 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 
 namespace platform {
@@ -47,8 +50,8 @@ Qt::WindowFlags FlagsFor(const FormLayout& layout) {
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (layout.borderIcons.minimize)
         flags |= Qt::WindowMinimizeButtonHint;
-    // A fixed-size window that still offers maximise: the window manager may
-    // grey it out, but the hint stays what the design asks for.
+    // Maximise works although the border does not resize (see
+    // ApplySizeConstraints).
     if (layout.borderIcons.maximize)
         flags |= Qt::WindowMaximizeButtonHint;
     return flags;
@@ -90,7 +93,6 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
 
     lineHeight_ = layout.designLineHeight;
     built_ = layout;
-    double pictureRatio = 1.0;
     if (layout.scaled) {
         const QScreen* s = screen();
         const double ppi = s ? s->logicalDotsPerInch() : layout.designPpi;
@@ -100,15 +102,12 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
         const double designHeight = QFontMetricsF(MakeFont(layout.font)).height();
         lineHeight_ = EffectiveLineHeight(scaledHeight, designHeight, layout.designLineHeight);
         built_ = ScaleLayout(layout, lineHeight_);
-    } else if (const QScreen* s = screen(); s && s->devicePixelRatio() != 1.0) {
-        // Not rescaled: the layout is in device pixels. Qt multiplies every
-        // logical size by the screen's device pixel ratio, so divide by it.
-        pictureRatio = s->devicePixelRatio();
-        built_ = ScaleLayoutBy(layout, 1000, DevicePixelsPerMille(pictureRatio));
+    } else {
+        built_ = DesignPixelLayout(layout);
     }
 
     setFont(MakeFont(built_.font));
-    setFixedSize(built_.clientSize.width, built_.clientSize.height);
+    ApplySizeConstraints();
     const ScopedApplicationFont buildingFont(font());
 
     std::map<std::string, TEdit*> edits;
@@ -163,8 +162,10 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
         case ControlKind::Image: {
             auto* image = new TImage(this);
             image->setGeometry(bounds);
-            if (!control.picture.empty())
-                image->SetPictureSource(control.picture, pictureRatio);
+            if (!control.picture.empty()) {
+                const Picture picture = PictureFor(control.picture);
+                image->SetPictureSource(picture.path, picture.devicePixelRatio);
+            }
             widget = image;
             break;
         }
@@ -253,6 +254,8 @@ bool TForm::event(QEvent* e) {
 
 void TForm::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange)
+        UpdateSizeIncrement();
     if (e->type() == QEvent::WindowStateChange &&
         (static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized) &&
         !(windowState() & Qt::WindowMinimized))
@@ -317,6 +320,11 @@ void TForm::setVisible(bool visible) {
         centred_ = true;
         CentreOnScreen();
     }
+    if (visible && !windowHandle() && MaximisableFixedSize()) {
+        // The native window first, so that it is mapped with its increment.
+        winId();
+        UpdateSizeIncrement();
+    }
     if (visible)
         PrepareOwnedWindow();
     QWidget::setVisible(visible);
@@ -328,9 +336,12 @@ void TForm::CentreOnScreen() {
         return;
     // The client area goes to the middle; the window manager's frame, not
     // known before the window is mapped, is added around it.
+    // The laid-out size, not the current one: a window restored from
+    // maximised may still have its maximised size when it is told its state.
     const QRect area = s->availableGeometry();
-    setGeometry(area.left() + (area.width() - width()) / 2,
-                area.top() + (area.height() - height()) / 2, width(), height());
+    const int w = built_.clientSize.width;
+    const int h = built_.clientSize.height;
+    setGeometry(area.left() + (area.width() - w) / 2, area.top() + (area.height() - h) / 2, w, h);
 }
 
 void TForm::SetEnabled(bool enabled) {
@@ -386,6 +397,142 @@ void TForm::BringToFront() {
     show();
     raise();
     activateWindow();
+}
+
+// --- Windows that keep their design in device pixels -------------------------
+
+FormLayout TForm::DesignPixelLayout(const FormLayout& layout) {
+    // Qt multiplies every logical size by the screen's device pixel ratio.
+    // The layout is wanted at `factor` device pixels per design pixel, so it
+    // is laid out at factor / ratio logical pixels per design pixel. When the
+    // ratio is a whole number (Qt's rounding policy, set by Platform, makes it
+    // one unless the user overrides it), that is exact; a fractional ratio
+    // can only be approached to the nearest logical pixel.
+    const QScreen* s = screen();
+    const double ratio = s ? s->devicePixelRatio() : 1.0;
+    const double ppi = s ? s->logicalDotsPerInch() * ratio : 96.0;
+    designPixelFactor_ = DesignPixelFactor(ppi / 96.0);
+    devicePixelRatio_ = ratio > 0 ? ratio : 1.0;
+    const int numerator = designPixelFactor_ * 1000;
+    const int denominator = DevicePixelsPerMille(devicePixelRatio_);
+    FormLayout out = ScaleLayoutBy(layout, numerator, denominator);
+    // Fonts: the size the installed fallback family takes for the design
+    // size, then scaled, so that each design pixel of text scales like the
+    // rest (the fallback's own rounding would otherwise differ between, say,
+    // 11 px doubled by Qt and 22 px drawn at a ratio of 1).
+    const auto exact = [&](FontSpec& font, const FontSpec& design) {
+        const QString family = InstalledFamily(design.family);
+        if (design.pixelSize <= 0 || family.isEmpty())
+            return;
+        font.family = family.toStdString();
+        font.pixelSize =
+            std::max(1, MulDivRound(FallbackPixelSize(design.family, family, design.pixelSize),
+                                    numerator, denominator));
+    };
+    exact(out.font, layout.font);
+    for (std::size_t i = 0; i < out.controls.size(); ++i)
+        exact(out.controls[i].font, layout.controls[i].font);
+    return out;
+}
+
+TForm::Picture TForm::PictureFor(const std::string& path) const {
+    // A picture drawn at twice its size sits beside it under Qt's "@2x"
+    // name; it is used wherever a design pixel takes two or more device
+    // pixels. The pixmap's ratio makes it cover its design size times the
+    // factor in device pixels, unscaled where the factor is that of the
+    // picture.
+    int pictureScale = 1;
+    std::string chosen = path;
+    if (designPixelFactor_ >= 2) {
+        const std::size_t dot = path.rfind('.');
+        const std::string doubled = dot == std::string::npos
+                                        ? path + "@2x"
+                                        : path.substr(0, dot) + "@2x" + path.substr(dot);
+        if (QFile::exists(QString::fromStdString(doubled))) {
+            chosen = doubled;
+            pictureScale = 2;
+        }
+    }
+    return {chosen, pictureScale * devicePixelRatio_ / designPixelFactor_};
+}
+
+// --- Size constraints ---------------------------------------------------------
+
+namespace {
+// A resize increment no drag can reach: with the laid-out size as the base,
+// the only size a window manager that honours increments lets the user pick
+// is the base itself.
+constexpr int UnreachableIncrement = 8192;
+} // namespace
+
+bool TForm::MaximisableFixedSize() const {
+    return built_.border == BorderStyle::Single && built_.borderIcons.maximize;
+}
+
+void TForm::ApplySizeConstraints() {
+    const QSize laidOut(built_.clientSize.width, built_.clientSize.height);
+    if (!MaximisableFixedSize()) {
+        setFixedSize(laidOut);
+        return;
+    }
+    // A fixed size with a working maximise. Window managers drop maximise
+    // for a window whose minimum and maximum sizes are equal (openbox also
+    // for one without the resize function), so the window has no maximum
+    // size: its minimum is the laid-out size, which is also the base of a
+    // resize increment larger than any screen. A border drag then finds no
+    // size to go to but the laid-out one, while maximising, for which window
+    // managers set increments aside, fills the work area. The controls keep
+    // their places at the top left either way.
+    setMinimumSize(laidOut);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(laidOut);
+    UpdateSizeIncrement();
+}
+
+bool TForm::SizedByItself() {
+    // On Wayland the compositor only suggests a size to a window that is
+    // neither maximised nor full screen, and Qt draws the border itself and
+    // starts a resize from it; there is no increment to hold the size, but
+    // the window may keep the size it chose.
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void TForm::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (!MaximisableFixedSize() || !SizedByItself() ||
+        (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+        return;
+    // Once Qt has finished with the compositor's suggestion, go back to the
+    // laid-out size (a border drag, or a restore without a size).
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const QSize laidOut(built_.clientSize.width, built_.clientSize.height);
+            if (size() != laidOut && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen |
+                                                        Qt::WindowMinimized)))
+                resize(laidOut);
+        },
+        Qt::QueuedConnection);
+}
+
+void TForm::UpdateSizeIncrement() {
+    if (!MaximisableFixedSize())
+        return;
+    // While maximised no increment applies, for window managers that honour
+    // increments in that state too; restored, the increment is back before
+    // the user can reach a border.
+    const bool maximised = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    const QSize base(built_.clientSize.width, built_.clientSize.height);
+    const QSize increment =
+        maximised ? QSize(0, 0) : QSize(UnreachableIncrement, UnreachableIncrement);
+    setBaseSize(base);
+    setSizeIncrement(increment);
+    // QWidget hands its increment to the native window only when the value
+    // changes after that window exists; set it there directly as well.
+    if (QWindow* window = windowHandle()) {
+        window->setBaseSize(base);
+        window->setSizeIncrement(increment);
+    }
 }
 
 } // namespace platform

@@ -11,6 +11,8 @@
 //   - At the first activation the focus goes to the first control in tab
 //     order, and an edit box there selects its text and runs its enter event.
 //   - It is centred on its screen when first shown.
+//   - It keeps its laid-out size: the user cannot resize it by its border,
+//     but a window with a maximise button can be maximised and restored.
 //   - SetEnabled() keeps the focused control across a disable.
 
 #include "Controls.h"
@@ -87,6 +89,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Where the window sets its own size (Wayland), keeps it at the laid-out
+    // size unless maximised.
+    void resizeEvent(QResizeEvent* event) override;
 
 public:
     void setVisible(bool visible) override;
@@ -97,8 +102,28 @@ private:
     void CentreOnScreen();
     QWidget* FirstInTabOrder() const;
 
+    // A layout that is not rescaled, in the logical pixels that give its
+    // design pixels on this screen (DesignPixelFactor device pixels each).
+    FormLayout DesignPixelLayout(const FormLayout& layout);
+    struct Picture {
+        std::string path;
+        double devicePixelRatio = 1.0;
+    };
+    // The picture file to show for `path` and the device pixel ratio to give
+    // it, so that it covers its design size in this window's pixels.
+    Picture PictureFor(const std::string& path) const;
+
+    // The laid-out size: fixed, or for a single-border window with a
+    // maximise button, the minimum and the only size a border drag reaches.
+    bool MaximisableFixedSize() const;
+    void ApplySizeConstraints();
+    void UpdateSizeIncrement();
+    static bool SizedByItself();
+
     FormLayout built_;
     int lineHeight_ = 20;
+    int designPixelFactor_ = 1;
+    double devicePixelRatio_ = 1.0;
     TButton* defaultButton_ = nullptr;
     std::vector<QWidget*> tabOrder_;
     bool firstActivationDone_ = false;

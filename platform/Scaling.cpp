@@ -49,6 +49,13 @@ int DevicePixelsPerMille(double devicePixelRatio) {
     return static_cast<int>(std::lround(devicePixelRatio * 1000));
 }
 
+int DesignPixelFactor(double screenRatio) {
+    // A ratio computed as 191.99999 / 96 still means a 2x screen.
+    if (!(screenRatio >= 1) || !std::isfinite(screenRatio))
+        return 1;
+    return static_cast<int>(std::floor(std::min(screenRatio, 64.0) + 1e-6));
+}
+
 FormLayout ScaleLayoutBy(const FormLayout& layout, int numerator, int denominator) {
     const int h = numerator;
     const int d = denominator;

@@ -55,4 +55,14 @@ FormLayout ScaleLayoutBy(const FormLayout& layout, int numerator, int denominato
 // logical sizes by the ratio.
 int DevicePixelsPerMille(double devicePixelRatio);
 
+// A layout that is not rescaled keeps its design in device pixels on screens
+// of ordinary density. On a screen of twice the reference density (96 ppi)
+// or more, a desktop shows a window that does not scale itself with each of
+// its pixels doubled (tripled at three times, and so on), so that it keeps
+// its physical size; such a layout does the same. `screenRatio` is the
+// screen's effective pixels per inch divided by 96; the result is the whole
+// number of device pixels, across and down, that one design pixel takes:
+// floor(screenRatio), and never less than 1.
+int DesignPixelFactor(double screenRatio);
+
 } // namespace platform

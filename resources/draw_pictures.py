@@ -2,6 +2,7 @@
 """Draws Vantorel's pictures from simple shapes and writes them as PNG files.
 
     resources/about.png                          About picture, 200 x 139, 24-bit RGB
+    resources/about@2x.png                       the same drawn at twice the size, 400 x 278
     resources/MAINICON.png                       window icon, 32 x 32, 16-entry palette
     packaging/icons/hicolor/NxN/apps/vantorel.png  desktop icons, RGBA
 
@@ -173,28 +174,34 @@ def below_curve(f, x0, x1, ytop, ybottom):
 # Canvas with supersampled coverage and straight alpha compositing.
 
 class Canvas:
-    def __init__(self, width, height, colour=(0, 0, 0), alpha=0.0):
-        self.w, self.h = width, height
-        self.rgb = [[list(map(float, colour)) for _ in range(width)] for _ in range(height)]
-        self.a = [[alpha] * width for _ in range(height)]
+    """A picture of width x height units drawn at `scale` pixels per unit:
+    shapes and colour functions are given in units, so one drawing gives the
+    same picture at any scale (scale 1 is one pixel per unit)."""
+
+    def __init__(self, width, height, colour=(0, 0, 0), alpha=0.0, scale=1):
+        self.scale = scale
+        self.w, self.h = width * scale, height * scale
+        self.rgb = [[list(map(float, colour)) for _ in range(self.w)] for _ in range(self.h)]
+        self.a = [[alpha] * self.w for _ in range(self.h)]
 
     def paint(self, shape, colour, opacity=1.0, samples=4):
         """Paints shape with colour (an RGB tuple, or a function of the pixel
         centre giving one) over what is there."""
-        bx0, by0, bx1, by1 = shape.bbox
+        k = self.scale
+        bx0, by0, bx1, by1 = (v * k for v in shape.bbox)
         x0, y0 = max(0, int(math.floor(bx0))), max(0, int(math.floor(by0)))
         x1, y1 = min(self.w, int(math.ceil(bx1)) + 1), min(self.h, int(math.ceil(by1)) + 1)
-        offs = [(k + 0.5) / samples for k in range(samples)]
+        offs = [(n + 0.5) / samples for n in range(samples)]
         total = samples * samples
         for j in range(y0, y1):
             for i in range(x0, x1):
                 n = 0
                 for oy in offs:
                     for ox in offs:
-                        if shape.inside(i + ox, j + oy):
+                        if shape.inside((i + ox) / k, (j + oy) / k):
                             n += 1
                 if n:
-                    c = colour(i + 0.5, j + 0.5) if callable(colour) else colour
+                    c = colour((i + 0.5) / k, (j + 0.5) / k) if callable(colour) else colour
                     self._blend(i, j, c, opacity * n / total)
 
     def _blend(self, i, j, c, a):
@@ -231,8 +238,10 @@ def hexcolour(text):
 ABOUT_W, ABOUT_H = 200, 139
 
 
-def draw_about():
-    cv = Canvas(ABOUT_W, ABOUT_H, (0, 0, 0), 1.0)
+def draw_about(scale=1):
+    """The About picture at `scale` pixels per design pixel (1: 200 x 139,
+    2: 400 x 278 for screens at twice the density)."""
+    cv = Canvas(ABOUT_W, ABOUT_H, (0, 0, 0), 1.0, scale)
 
     sky_top, sky_low = hexcolour("#3f86d1"), hexcolour("#d8eef8")
     cv.paint(rect(0, 0, ABOUT_W, 80), lambda x, y: mix(sky_top, sky_low, y / 70.0), samples=1)
@@ -334,9 +343,9 @@ def draw_about():
         cv.paint(ellipse(wx, 115.5, 1), tyre)
 
     rows = []
-    for j in range(ABOUT_H):
+    for j in range(cv.h):
         row = bytearray()
-        for i in range(ABOUT_W):
+        for i in range(cv.w):
             row += bytes(cv.byte_rgb(i, j))
         rows.append(bytes(row))
     return rows
@@ -455,6 +464,8 @@ def main():
     out = args.out
 
     write_png(os.path.join(out, "resources", "about.png"), ABOUT_W, ABOUT_H, 2, 8, draw_about())
+    write_png(os.path.join(out, "resources", "about@2x.png"), 2 * ABOUT_W, 2 * ABOUT_H, 2, 8,
+              draw_about(2))
 
     icons = {size: draw_icon(size) for size in HICOLOR_SIZES}
     rows, palette = icon_indexed(icons[32])

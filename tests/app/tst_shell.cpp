@@ -348,6 +348,15 @@ private slots:
         QVERIFY(Converter->isMaximized());
         QVERIFY(FromMPG);
         QCOMPARE(QApplication::focusWidget(), Converter->MPGBox);
+        // It fills the work area, and restoring gives the laid-out size at
+        // the centre of the screen.
+        const QRect area = Converter->screen()->availableGeometry();
+        QTRY_VERIFY(Converter->frameGeometry().width() >= area.width() - 1 &&
+                    Converter->frameGeometry().height() >= area.height() - 1);
+        Converter->showNormal();
+        QTRY_COMPARE(Converter->size(), Converter->minimumSize());
+        QTRY_VERIFY(qAbs(Converter->geometry().center().x() - area.center().x()) <= 1 &&
+                    qAbs(Converter->geometry().center().y() - area.center().y()) <= 1);
     }
 
     void showMinimizedWithoutActivation() {

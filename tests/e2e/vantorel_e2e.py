@@ -12,7 +12,7 @@ by its caption, the enabled/active/focused states of the windows and
 controls.
 
 Usage:
-    vantorel_e2e.py --app PATH --scenario main|about --dpi 96|120
+    vantorel_e2e.py --app PATH --scenario main|about|maximise --dpi 96|120|144|192
                     [--screenshots DIR] [--timeout SECONDS]
 
 Exit status: 0 passed, 1 failed.
@@ -573,19 +573,106 @@ class Driver:
 
     def check_size(self, wid, design, what, scaled=True):
         """The main window's layout follows the screen density; the About
-        window keeps its design pixels on every screen."""
+        window keeps its design pixels on every screen, doubled at 2x."""
         _, _, w, h = self.x.geometry(wid)
-        scale = self.s.args.dpi / 120 if scaled else 1.0
-        want = (design[0] * scale, design[1] * scale)
-        log(f"{what}: client area {w}x{h} device pixels at {self.s.args.dpi} dpi "
-            f"(design {design[0]}x{design[1]} at 120 dpi, x{scale:.2f} = "
-            f"{want[0]:.0f}x{want[1]:.0f})")
-        if not (abs(w - want[0]) <= 0.12 * want[0] and abs(h - want[1]) <= 0.12 * want[1]):
+        dpi = self.s.args.dpi
+        if scaled:
+            want = laid_out_sizes(design, dpi)
+            log(f"{what}: client area {w}x{h} device pixels at {dpi} dpi (design "
+                f"{design[0]}x{design[1]} at 120 dpi; laid out for line heights near "
+                f"{20 * dpi / 120:.1f}: {', '.join(f'{a}x{b}' for a, b in want)})")
+            ok = (w, h) in want
+        else:
+            f = design_pixel_factor(dpi)
+            want = (design[0] * f, design[1] * f)
+            log(f"{what}: client area {w}x{h} device pixels at {dpi} dpi (design "
+                f"{design[0]}x{design[1]}, {f} device pixel(s) per design pixel)")
+            ok = (w, h) == want
+        if not ok:
             # A wrong size does not stop the behaviour checks; it fails the
             # test at the end.
-            self.failures.append(f"{what} is {w}x{h} device pixels at {self.s.args.dpi} dpi, "
-                                 f"far from {want[0]:.0f}x{want[1]:.0f}")
+            self.failures.append(f"{what} is {w}x{h} device pixels at {dpi} dpi, "
+                                 f"not {want}")
             log("FAIL (continuing): " + self.failures[-1])
+        return w, h
+
+    # -- the window manager's frame
+
+    def title_button(self, wid, index):
+        """Centre of a title-bar button, counted from the right (0 close,
+        1 maximise, 2 iconify: openbox's default layout NLIMC). Openbox
+        makes each button as high as the title's label less 2 and puts them
+        1 + padding (3) apart; the label is the title bar's height less
+        twice the padding (2), and the top frame extent adds a border line
+        above and below the title."""
+        x, y, w, h = self.x.geometry(wid)
+        left, right, top, bottom = self.x.frame_extents(wid)
+        if top < 8:
+            raise Failure(f"window {wid} has no title bar (frame extents {left, right, top, bottom})")
+        size = top - 8
+        step = size + 4
+        return x + w - step * (index + 1) + size // 2, y - top // 2
+
+    def drag(self, x0, y0, x1, y1):
+        """A left-button drag from (x0, y0) to (x1, y1) in a few steps."""
+        steps = []
+        for k in range(1, 6):
+            steps += ["mousemove", round(x0 + (x1 - x0) * k / 5), round(y0 + (y1 - y0) * k / 5),
+                      "sleep", "0.1"]
+        self.xdo("mousemove", x0, y0, "sleep", "0.2", "mousedown", "1", "sleep", "0.2", *steps,
+                 "mouseup", "1")
+        time.sleep(0.5)
+
+    def xdo(self, *args):
+        return self.x.xdo(*args)
+
+    def wm_state(self, wid):
+        return run(["xprop", "-id", str(wid), "_NET_WM_STATE"], env=self.s.env)
+
+    def work_area(self):
+        """The root window's work area (x, y, width, height): the screen less
+        the panels' struts."""
+        out = run(["xprop", "-root", "_NET_WORKAREA"], env=self.s.env)
+        if "=" not in out:
+            return (0, 0, 1280, 1024)
+        return tuple(int(v) for v in out.split("=")[1].split(",")[:4])
+
+    def relative_places(self):
+        """Every control of the main window relative to the window, in the
+        window's own AT-SPI units."""
+        fx, fy, _, _ = self.a.extents(self.main)
+        places = {}
+        for acc in self.a.walk(self.main):
+            if acc == self.main:
+                continue
+            x, y, w, h = self.a.extents(acc)
+            places[(acc.getRoleName(), acc.name)] = (x - fx, y - fy, w, h)
+        return places
+
+
+def design_pixel_factor(dpi):
+    """Device pixels per design pixel of a window that keeps its design: 1
+    below twice 96 dpi, 2 from 192 dpi."""
+    return max(1, int(dpi / 96 + 1e-6))
+
+
+def device_pixel_ratio(dpi):
+    """The whole device pixel ratio the program runs at: 1 below 192 dpi."""
+    return design_pixel_factor(dpi)
+
+
+def laid_out_sizes(design, dpi):
+    """The client sizes the main window's layout can have at this density:
+    the design size times h / 20 in logical pixels (rounded half up), for a
+    line height h measured from the fonts near 20 * dpi / 120, times the
+    device pixel ratio."""
+    r = device_pixel_ratio(dpi)
+    ideal = 20 * dpi / 120 / r
+    sizes = []
+    for h in range(int(ideal) - 1, int(ideal) + 3):
+        if abs(h - ideal) <= 1:
+            sizes.append(tuple(r * ((2 * v * h + 20) // 40) for v in design))
+    return sizes
 
 
 def scenario_main(d, shots):
@@ -827,6 +914,7 @@ def scenario_about(d, shots):
     d.check_size(wid, (225, 328), "About window", scaled=False)
     d.check_centred(wid, "the About window")
     d.x.screenshot(wid, os.path.join(shots, f"about-{d.s.args.dpi}dpi.png"))
+    check_dedication_lines(d, wid)
 
     # The disabled main window ignores clicks and keys.
     d.click(d.boxes["MPGBox"])
@@ -894,6 +982,169 @@ def scenario_about_minimise(d, open_about, after_dismiss):
         after_dismiss(wid, f"Enter after the restore ({which} minimised)")
 
 
+# The dedication's line breaks in its design: Liberation Sans (the fallback
+# of fonts-liberation2 for the design's font) at the design's 11 pixels sets
+# it in 5 lines in its 195-pixel width.
+DEDICATION_LINES = 5
+DEDICATION_AREA = (16, 140, 195, 112)  # design pixels in the About window
+
+
+def gray_rows(session, wid):
+    """The window's client area as rows of 8-bit grey values."""
+    r = subprocess.run(["import", "-window", str(wid), "-depth", "8", "pgm:-"], env=session.env,
+                       capture_output=True, timeout=20)
+    if r.returncode != 0:
+        raise Failure(f"import failed: {r.stderr.decode(errors='replace')}")
+    data = r.stdout
+    fields = []
+    pos = 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    pos += 1
+    if fields[0] != b"P5" or fields[3] != b"255":
+        raise Failure(f"unexpected image from import: {fields}")
+    w, h = int(fields[1]), int(fields[2])
+    return [data[pos + y * w:pos + (y + 1) * w] for y in range(h)]
+
+
+def text_lines(rows, area):
+    """Runs of rows holding dark (text) pixels inside area (x, y, w, h):
+    each run is one line of text, as (first row, last row, rightmost ink)."""
+    x, y, w, h = area
+    lines = []
+    for j in range(y, min(y + h, len(rows))):
+        ink = [i for i in range(x, min(x + w, len(rows[j]))) if rows[j][i] < 110]
+        if ink:
+            if lines and lines[-1][1] == j - 1:
+                lines[-1] = (lines[-1][0], j, max(lines[-1][2], ink[-1]))
+            else:
+                lines.append((j, j, ink[-1]))
+    return lines
+
+
+def check_dedication_lines(d, wid):
+    """The dedication wraps in the same lines at every density: the same
+    number of lines, at the same places in design pixels."""
+    f = design_pixel_factor(d.s.args.dpi)
+    area = tuple(v * f for v in DEDICATION_AREA)
+    lines = text_lines(gray_rows(d.s, wid), area)
+    log(f"dedication: {len(lines)} lines at rows "
+        f"{[(a - area[1], b - area[1]) for a, b, _ in lines]} device pixels from its top "
+        f"({f} per design pixel)")
+    if len(lines) != DEDICATION_LINES:
+        d.failures.append(f"the dedication wraps in {len(lines)} lines at {d.s.args.dpi} dpi, "
+                          f"not {DEDICATION_LINES}")
+        log("FAIL (continuing): " + d.failures[-1])
+        return
+    # The line pitch in design pixels is the same at every density.
+    pitches = {round((b[0] - a[0]) / f) for a, b in zip(lines, lines[1:])}
+    if len(pitches) != 1:
+        d.failures.append(f"the dedication's lines are unevenly spaced: {lines}")
+        log("FAIL (continuing): " + d.failures[-1])
+        return
+    log(f"ok: the dedication wraps in {DEDICATION_LINES} lines, {pitches.pop()} design "
+        "pixels apart")
+
+
+def scenario_maximise(d, shots):
+    """The maximise button and a double click on the title bar maximise the
+    main window: it fills the work area with its controls where they were
+    laid out; restoring brings back its size and centred place. A drag on
+    its border never resizes it."""
+    d.start()
+    d.expect_focus("MPGBox")
+    wid = d.main_wid
+    before = d.x.geometry(wid)
+    laid_out = d.check_size(wid, DESIGN_SIZE, "main window")
+    places = d.relative_places()
+    log(f"main window at {before}, frame {d.x.frame_extents(wid)}, {len(places)} controls")
+
+    def border_drag(when):
+        x, y, w, h = d.x.geometry(wid)
+        left, right, top, bottom = d.x.frame_extents(wid)
+        # The grip at the right end of openbox's handle below the window (the
+        # frame's bottom right corner), dragged outwards and then inwards.
+        cx, cy = x + w - 2, y + h + (bottom + 1) // 2
+        for dx, dy in ((150, 120), (-60, -50)):
+            d.drag(cx, cy, cx + dx, cy + dy)
+            got = d.x.geometry(wid)
+            if got[2:] != laid_out:
+                raise Failure(f"a drag on the border {when} by {dx}, {dy} resized the window to "
+                              f"{got[2]}x{got[3]}")
+        log(f"ok: drags on the border {when} left the window at {got[2]}x{got[3]}")
+
+    def expect_maximised(how):
+        ax, ay, aw, ah = d.work_area()
+
+        def filled():
+            left, right, top, bottom = d.x.frame_extents(wid)
+            x, y, w, h = d.x.geometry(wid)
+            return (x - left, y - top, w + left + right, h + top + bottom) == (ax, ay, aw, ah)
+        try:
+            wait_for(filled, 10, f"the main window to fill the work area ({how})")
+        except Failure:
+            raise Failure(f"maximised by {how}, the window is at {d.x.geometry(wid)} with frame "
+                          f"{d.x.frame_extents(wid)}, not filling the work area "
+                          f"{(ax, ay, aw, ah)}; state: {d.wm_state(wid).strip()}")
+        state = d.wm_state(wid)
+        if "MAXIMIZED_VERT" not in state or "MAXIMIZED_HORZ" not in state:
+            raise Failure(f"the window fills the screen but is not maximised: {state.strip()}")
+        got = d.relative_places()
+        moved = {k: (places[k], got.get(k)) for k in places if got.get(k) != places[k]}
+        if moved:
+            raise Failure(f"maximised, controls moved or resized: {moved}")
+        log(f"ok: maximised by {how}: client {d.x.geometry(wid)} fills the work area "
+            f"{(ax, ay, aw, ah)}; the {len(places)} controls kept their places")
+
+    def expect_restored(how):
+        wait_for(lambda: d.x.geometry(wid) == before, 10,
+                 f"the window to come back to {before} ({how})")
+        if "MAXIMIZED" in d.wm_state(wid):
+            raise Failure(f"restored by {how} but still maximised: {d.wm_state(wid).strip()}")
+        got = d.relative_places()
+        if got != places:
+            raise Failure(f"restored, the controls are not where they were: {got}")
+        d.check_centred(wid, f"the main window restored ({how})")
+        log(f"ok: restored by {how} to its laid-out size and place {before}")
+
+    border_drag("before maximising")
+
+    # The maximise button, then the same button (now restore).
+    d.x.click_at(*d.title_button(wid, 1))
+    expect_maximised("the maximise button")
+    d.x.screenshot(wid, os.path.join(shots, f"maximised-{d.s.args.dpi}dpi.png"))
+    d.x.click_at(*d.title_button(wid, 1))
+    expect_restored("the maximise button")
+
+    # A double click on the title bar, twice.
+    x, y, w, h = d.x.geometry(wid)
+    title = (x + w // 3, y - d.x.frame_extents(wid)[2] // 2)
+    d.xdo("mousemove", *title)
+    time.sleep(0.1)
+    d.xdo("click", "--repeat", "2", "--delay", "80", "1")
+    expect_maximised("a double click on the title bar")
+    x, y, w, h = d.x.geometry(wid)
+    d.xdo("mousemove", x + w // 3, y - d.x.frame_extents(wid)[2] // 2)
+    time.sleep(0.1)
+    d.xdo("click", "--repeat", "2", "--delay", "80", "1")
+    expect_restored("a double click on the title bar")
+
+    # Restored, the border holds again, and the window still works.
+    border_drag("after restoring")
+    d.x.xdo("windowfocus", "--sync", wid)
+    d.expect_focus("MPGBox")
+    d.x.type("30")
+    d.x.key("Return")
+    d.expect_box("Decibelbox", "  9.42")
+    d.close_main("alt+F4")
+
+
 def inner(args):
     session = Session(args)
     signal.signal(signal.SIGALRM, lambda *_: (_ for _ in ()).throw(
@@ -908,7 +1159,8 @@ def inner(args):
         session.start_wm()
         session.start_a11y()
         driver = Driver(session)
-        {"main": scenario_main, "about": scenario_about}[args.scenario](driver, args.screenshots)
+        {"main": scenario_main, "about": scenario_about,
+         "maximise": scenario_maximise}[args.scenario](driver, args.screenshots)
         if driver.failures:
             raise Failure("; ".join(driver.failures))
         log(f"PASS: {args.scenario} at {args.dpi} dpi")
@@ -939,7 +1191,7 @@ def inner(args):
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--app", required=True)
-    p.add_argument("--scenario", choices=("main", "about"), required=True)
+    p.add_argument("--scenario", choices=("main", "about", "maximise"), required=True)
     p.add_argument("--dpi", type=int, default=96)
     p.add_argument("--screenshots", default=os.path.join(os.getcwd(), "screenshots"))
     p.add_argument("--timeout", type=int, default=120)

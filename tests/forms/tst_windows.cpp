@@ -16,7 +16,9 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPixmap>
+#include <QWindow>
 #include <QtMath>
+#include <map>
 
 using platform::TApplication;
 using testing_support::AnswerNextModal;
@@ -55,6 +57,13 @@ class TestWindows : public QObject {
     }
 
     static double Ratio() { return Converter->screen()->devicePixelRatio(); }
+
+    // Device pixels per design pixel of the About window: 1 below a ratio of
+    // 2, 2 at 2 (the test runs at 1, 1.25 and 2).
+    static int AboutFactor() { return Ratio() >= 2 ? 2 : 1; }
+    static QRect Times(const QRect& r, int f) {
+        return QRect(r.x() * f, r.y() * f, r.width() * f, r.height() * f);
+    }
 
     // Whether `logical` covers `device` on the screen, to within a pixel.
     static bool SameInDevicePixels(const QRect& logical, const QRect& device) {
@@ -169,7 +178,52 @@ private slots:
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
         QVERIFY(flags & Qt::WindowMaximizeButtonHint);
         QVERIFY(flags & Qt::WindowSystemMenuHint);
-        QCOMPARE(Converter->minimumSize(), Converter->maximumSize());
+        // Not resizable by its border, yet maximisable: the laid-out size is
+        // the minimum and the base of an increment no drag reaches, and
+        // there is no maximum.
+        QCOMPARE(Converter->minimumSize(), Converter->size());
+        QCOMPARE(Converter->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        QCOMPARE(Converter->windowHandle()->baseSize(), Converter->size());
+        const QSize screen = Converter->screen()->size();
+        QVERIFY(Converter->windowHandle()->sizeIncrement().width() > screen.width());
+        QVERIFY(Converter->windowHandle()->sizeIncrement().height() > screen.height());
+    }
+
+    // Maximised (as the launcher may ask, or from the title bar), the window
+    // fills the screen's work area with its controls where they were laid
+    // out; restored, it has its laid-out size and place again.
+    void maximiseFillsTheScreenAndRestores() {
+        Start();
+        const QSize laidOut = Converter->size();
+        const QPoint centred = Converter->pos();
+        std::map<QString, QRect> places;
+        for (QWidget* w : Converter->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            places[w->objectName()] = w->geometry();
+        QVERIFY(places.size() >= 14);
+
+        Converter->showMaximized();
+        const QRect area = Converter->screen()->availableGeometry();
+        // Offscreen gives a window a frame too: the frame fills the area (to
+        // within a logical pixel of rounding at a fractional ratio).
+        const auto fills = [&] {
+            const QRect frame = Converter->frameGeometry();
+            return qAbs(frame.left() - area.left()) <= 1 && qAbs(frame.top() - area.top()) <= 1 &&
+                   qAbs(frame.right() - area.right()) <= 1 &&
+                   qAbs(frame.bottom() - area.bottom()) <= 1;
+        };
+        QTRY_VERIFY(fills());
+        QVERIFY(Converter->windowState() & Qt::WindowMaximized);
+        for (const auto& [name, place] : places)
+            QCOMPARE(Converter->findChild<QWidget*>(name)->geometry(), place);
+        // No increment holds a maximised window to the laid-out size.
+        QVERIFY(Converter->windowHandle()->sizeIncrement().width() <= 0);
+
+        Converter->showNormal();
+        QTRY_COMPARE(Converter->size(), laidOut);
+        QCOMPARE(Converter->pos(), centred);
+        QVERIFY(Converter->windowHandle()->sizeIncrement().width() > area.width());
+        for (const auto& [name, place] : places)
+            QCOMPARE(Converter->findChild<QWidget*>(name)->geometry(), place);
     }
 
     void layoutIsScaledForTheScreen() {
@@ -581,21 +635,33 @@ private slots:
     void aboutWindowSettings() {
         Start();
         QCOMPARE(Form2->windowTitle(), QStringLiteral("About"));
-        // Drawn in device pixels and never rescaled, whatever Qt's ratio.
-        QVERIFY(SameInDevicePixels(QRect(QPoint(0, 0), Form2->size()), QRect(0, 0, 225, 328)));
+        // Drawn in device pixels and never rescaled, whatever Qt's ratio,
+        // except that a 2x screen doubles every design pixel.
+        const int f = AboutFactor();
+        QVERIFY(SameInDevicePixels(QRect(QPoint(0, 0), Form2->size()),
+                                   Times(QRect(0, 0, 225, 328), f)));
         QCOMPARE(Form2->minimumSize(), Form2->maximumSize());
         QCOMPARE(Form2->windowType(), Qt::Tool);
         QVERIFY(!(Form2->windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(Form2->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(Form2->windowFlags() & Qt::WindowCloseButtonHint);
         QVERIFY(!Form2->testAttribute(Qt::WA_QuitOnClose));
-        QVERIFY(SameInDevicePixels(Form2->Button1->geometry(), QRect(72, 292, 89, 25)));
-        QVERIFY(SameInDevicePixels(Form2->Label2->geometry(), QRect(16, 140, 195, 112)));
-        QVERIFY(SameInDevicePixels(Form2->Label1->geometry(), QRect(96, 260, 120, 16)));
-        QVERIFY(SameInDevicePixels(Form2->Image1->geometry(), QRect(16, 8, 201, 129)));
+        QVERIFY(SameInDevicePixels(Form2->Button1->geometry(), Times(QRect(72, 292, 89, 25), f)));
+        QVERIFY(SameInDevicePixels(Form2->Label2->geometry(), Times(QRect(16, 140, 195, 112), f)));
+        QVERIFY(SameInDevicePixels(Form2->Label1->geometry(), Times(QRect(96, 260, 120, 16), f)));
+        QVERIFY(SameInDevicePixels(Form2->Image1->geometry(), Times(QRect(16, 8, 201, 129), f)));
         QCOMPARE(Form2->Button1->font().pixelSize(),
                  platform::MakeFont(Form2->BuiltLayout().font).pixelSize());
-        QVERIFY(qAbs(Form2->BuiltLayout().font.pixelSize * Ratio() - 11) <= 1);
+        // Its text in device pixels: the font the design's 11 px gives on
+        // this machine, times the factor.
+        const int text = platform::MakeFont({"MS Sans Serif", 11}).pixelSize();
+        QVERIFY(qAbs(Form2->Label2->font().pixelSize() * Ratio() - text * f) <= 1);
+        if (Ratio() == 1.0 || Ratio() == 2.0) {
+            // A whole ratio: exact to the pixel, fonts included.
+            QCOMPARE(Form2->size() * Ratio(), QSize(225, 328) * f);
+            QCOMPARE(Form2->Label2->font().pixelSize() * Ratio(), 1.0 * text * f);
+            QCOMPARE(Form2->Button1->font().pixelSize() * Ratio(), 1.0 * text * f);
+        }
         QCOMPARE(Form2->Button1->text(), QStringLiteral("OK"));
         QVERIFY(Form2->Label2->wordWrap());
         QVERIFY(!Form2->Label2->autoFillBackground()); // transparent
@@ -643,23 +709,28 @@ private slots:
 
     void pictureIsDrawnUnscaledFromTheTopLeft() {
         Start();
-        const QPixmap picture(QStringLiteral(":/vantorel/about.png"));
+        // Where About is doubled, the picture drawn at twice the size.
+        const int f = AboutFactor();
+        const QPixmap picture(f == 2 ? QStringLiteral(":/vantorel/about@2x.png")
+                                     : QStringLiteral(":/vantorel/about.png"));
         if (picture.isNull())
             QSKIP("the About picture is not built into this test");
-        QCOMPARE(picture.size(), QSize(200, 139));
+        QCOMPARE(picture.size(), QSize(200, 139) * f);
         QVERIFY(!Form2->Image1->HasPicture()); // not loaded before it is needed
         Form2->show();
         QVERIFY(Form2->Image1->HasPicture());
         QVERIFY(QTest::qWaitForWindowExposed(Form2));
         // grab() renders at the screen's ratio: one image pixel per device pixel.
         const QImage shown = Form2->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QVERIFY(qAbs(shown.width() - 201) <= 1 && qAbs(shown.height() - 129) <= 1);
+        QVERIFY(qAbs(shown.width() - 201 * f) <= 1 && qAbs(shown.height() - 129 * f) <= 1);
         const QImage source = picture.toImage().convertToFormat(QImage::Format_RGB32);
         // Unscaled from the top left: picture pixels land on the same device
         // pixels, and rows below the area are cut off.
         for (const QPoint p : {QPoint(0, 0), QPoint(199, 0), QPoint(0, 127), QPoint(199, 127),
                                QPoint(100, 64), QPoint(37, 101)})
-            QCOMPARE(shown.pixel(p), source.pixel(p));
+            QCOMPARE(shown.pixel(p * f), source.pixel(p * f));
+        if (f == 2)
+            QCOMPARE(shown.pixel(QPoint(397, 255)), source.pixel(QPoint(397, 255)));
         Form2->Button1Click();
     }
 

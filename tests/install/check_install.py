@@ -178,6 +178,22 @@ def cmd_pictures(args):
     # a single flat colour would mean the drawing went wrong.
     visible = set(about.pixels()[:200 * 129])
     check(len(visible) > 64, "about.png: visible part has only %d colours" % len(visible))
+    # The same picture at twice the size, for screens at twice the density:
+    # scaled back down it must be the 1x picture, give or take antialiasing.
+    about2 = Png(os.path.join(res, "about@2x.png"))
+    check((about2.width, about2.height) == (400, 278),
+          "about@2x.png is %dx%d, expected 400x278" % (about2.width, about2.height))
+    check(about2.colour_type == 2 and about2.depth == 8 and about2.trns is None,
+          "about@2x.png must be 24-bit RGB without alpha")
+    big, small = about2.pixels(), about.pixels()
+    far = 0
+    for y in range(139):
+        for x in range(200):
+            quad = [big[(2 * y + dy) * 400 + 2 * x + dx] for dy in (0, 1) for dx in (0, 1)]
+            mean = [sum(p[c] for p in quad) / 4 for c in range(3)]
+            if max(abs(mean[c] - small[y * 200 + x][c]) for c in range(3)) > 48:
+                far += 1
+    check(far < 200 * 139 // 50, "about@2x.png differs from about.png in %d pixels" % far)
 
     icon = Png(os.path.join(res, "MAINICON.png"))
     check((icon.width, icon.height) == (32, 32),
@@ -206,7 +222,8 @@ def cmd_pictures(args):
     extra = sorted(set(os.listdir(hicolor)) - {"%dx%d" % (s, s) for s in ICON_SIZES})
     check(not extra, "unexpected hicolor sizes %s (not installed)" % extra)
 
-    # The program loads ":/vantorel/about.png" and ":/vantorel/MAINICON.png".
+    # The program loads ":/vantorel/about.png" (and its "@2x" variant on
+    # screens at twice the density) and ":/vantorel/MAINICON.png".
     qrc = ET.parse(os.path.join(res, "vantorel.qrc")).getroot()
     names = set()
     for qres in qrc.iter("qresource"):
@@ -214,7 +231,8 @@ def cmd_pictures(args):
         for f in qres.iter("file"):
             check(os.path.isfile(os.path.join(res, f.text)), "vantorel.qrc: %s missing" % f.text)
             names.add(f.get("alias") or f.text)
-    check(names == {"about.png", "MAINICON.png"}, "vantorel.qrc lists %s" % sorted(names))
+    check(names == {"about.png", "about@2x.png", "MAINICON.png"},
+          "vantorel.qrc lists %s" % sorted(names))
 
 
 def _picture_files(top):
@@ -230,7 +248,7 @@ def cmd_regenerate(args):
         code, text = run([sys.executable, script, "--out", out])
         check(code == 0, "draw_pictures.py failed:\n" + text)
         written = _picture_files(out)
-        committed = (["resources/MAINICON.png", "resources/about.png"] +
+        committed = (["resources/MAINICON.png", "resources/about.png", "resources/about@2x.png"] +
                      [os.path.join("packaging", f) for f in
                       _picture_files(os.path.join(args.source, "packaging"))
                       if f.startswith("icons" + os.sep)])

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 using namespace platform;
@@ -272,6 +273,28 @@ private slots:
         QCOMPARE(ScaleLayoutBy(tiny, 1, 4).controls[0].font.pixelSize, 1);
     }
 
+    void designPixelFactor_data() {
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<int>("factor");
+        QTest::newRow("96 ppi") << 1.0 << 1;
+        QTest::newRow("120 ppi") << 1.25 << 1;
+        QTest::newRow("144 ppi") << 1.5 << 1;
+        QTest::newRow("just below 2x") << 1.99 << 1;
+        QTest::newRow("2x") << 2.0 << 2;
+        QTest::newRow("2x, computed a hair low") << 191.99999999 / 96 << 2;
+        QTest::newRow("2.5x") << 2.5 << 2;
+        QTest::newRow("3x") << 3.0 << 3;
+        QTest::newRow("below 1") << 0.75 << 1;
+        QTest::newRow("zero") << 0.0 << 1;
+        QTest::newRow("not a number") << std::nan("") << 1;
+        QTest::newRow("huge") << 1e300 << 64;
+    }
+    void designPixelFactor() {
+        QFETCH(double, ratio);
+        QFETCH(int, factor);
+        QCOMPARE(DesignPixelFactor(ratio), factor);
+    }
+
     void applicationTitle_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("title");
@@ -408,7 +431,12 @@ private slots:
     void builtControls() {
         QCOMPARE(probe->windowTitle(), QStringLiteral("Probe"));
         QCOMPARE(probe->size(), QSize(220, 130));
-        QCOMPARE(probe->minimumSize(), probe->maximumSize()); // not resizable
+        // Not resizable by its border: the laid-out size is the minimum, and
+        // with a maximise button there is no maximum but an increment from
+        // the laid-out size that no drag reaches.
+        QCOMPARE(probe->minimumSize(), QSize(220, 130));
+        QCOMPARE(probe->baseSize(), QSize(220, 130));
+        QVERIFY(probe->sizeIncrement().width() > 4096 && probe->sizeIncrement().height() > 4096);
         QCOMPARE(probe->first->text(), QStringLiteral("alpha"));
         QCOMPARE(probe->first->maxLength(), std::numeric_limits<int>::max());
         // An edit keeps the height its font gives it.
