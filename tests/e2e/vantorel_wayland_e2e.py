@@ -39,7 +39,7 @@ HERE = os.path.abspath(__file__)
 SOCKET = "vantorel-e2e"
 MAIN_TITLE = "Vantorel"
 DESIGN_SIZE = (263, 289)  # main window client area at 120 pixels per inch
-ABOUT_SIZE = (225, 328)   # About, in device pixels, drawn for a ratio of 1
+ABOUT_SIZE = (225, 328)   # About's client area in design pixels
 
 # Qt 6.4's default Wayland decoration ("bradient"): a 30 px title bar and a
 # 3 px border, buttons 18 px wide and 5 px apart, 8 px from the right edge,
@@ -355,9 +355,10 @@ class Driver:
 
 
 def about_factor(scale):
-    """About's size in device pixels per design pixel: it keeps the pixels
-    it was drawn in on every screen."""
-    return 1
+    """About's size in device pixels per design pixel: its design pixels on
+    a screen of ratio 1, two device pixels for each on a screen of ratio 2
+    (its picture has a version drawn at twice the size)."""
+    return 2 if scale >= 2 else 1
 
 
 # ------------------------------------------------------------------ scenarios
