@@ -37,6 +37,9 @@ using XcbConnect = XcbConnection* (*)(const char*, int*);
 using XcbHasError = int (*)(XcbConnection*);
 using XcbDisconnect = void (*)(XcbConnection*);
 
+XcbConnection* heldConnection = nullptr;
+XcbDisconnect heldDisconnect = nullptr;
+
 } // namespace
 
 DisplayEnvironment DisplayEnvironment::FromProcess(int argc, char** argv) {
@@ -145,9 +148,25 @@ bool XServerAnswers(const std::string& display) {
     // do it: a socket that exists but refuses this client counts as none.
     XcbConnection* connection = connect(display.c_str(), nullptr);
     const bool answered = connection && hasError(connection) == 0;
-    if (connection)
-        disconnect(connection);
-    return answered;
+    if (!answered) {
+        if (connection)
+            disconnect(connection);
+        return false;
+    }
+    // Kept open until Qt has its own connection: an X server that resets
+    // when its last client leaves (or ends then, started with -terminate
+    // or on demand) would otherwise do so in between.
+    ReleaseDisplayProbes();
+    heldConnection = connection;
+    heldDisconnect = disconnect;
+    return true;
+}
+
+void ReleaseDisplayProbes() {
+    if (heldConnection && heldDisconnect)
+        heldDisconnect(heldConnection);
+    heldConnection = nullptr;
+    heldDisconnect = nullptr;
 }
 
 bool CompositorAnswers(const std::string& socketPath) {

@@ -63,8 +63,14 @@ std::string WaylandSocketPath(const char* waylandDisplay, const char* runtimeDir
 
 // The real probes, one by one.
 bool PlatformPluginInstalled(const std::string& plugin);
+// A connection that answered stays open until ReleaseDisplayProbes().
 bool XServerAnswers(const std::string& display);
 bool CompositorAnswers(const std::string& socketPath);
+
+// Closes the connection XServerAnswers() kept open. Call it once Qt's
+// platform is up: an X server that resets or ends when its last client
+// leaves must not see the program leave before Qt connects.
+void ReleaseDisplayProbes();
 
 // What to tell the user when there is no display, with the reasons.
 std::string NoDisplayMessage(const DisplayCheck& check);

@@ -76,6 +76,7 @@ int RunProgram(int& argc, char** argv) {
 
     // 1. Platform initialisation, then the number settings.
     platform::Platform qt(argc, argv);
+    ReleaseDisplayProbes();
     QGuiApplication::setDesktopFileName(QStringLiteral("vantorel"));
     vantorel::SetDecimalSeparatorSource(&UserDecimalSeparator);
     vantorel::LoadNumberSettings();
