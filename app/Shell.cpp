@@ -8,7 +8,6 @@
 #include <QLocale>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace shell {
 
@@ -42,20 +41,6 @@ std::string UserDecimalSeparator() {
     return point.isEmpty() ? std::string(".") : point.toStdString();
 }
 
-bool DisplayReachable(const char* qpaPlatform, const char* display, const char* waylandDisplay,
-                      bool platformArgument) {
-    if (IsSet(qpaPlatform) || platformArgument)
-        return true;
-    return IsSet(display) || IsSet(waylandDisplay);
-}
-
-const char* NoDisplayMessage() {
-    return "vantorel: there is no display to show the window on: neither DISPLAY nor "
-           "WAYLAND_DISPLAY is set.\n"
-           "Start it from a desktop session, over ssh with X forwarding (ssh -X), or in a "
-           "virtual display, for example: xvfb-run vantorel\n";
-}
-
 void ShowMainWindow(platform::TForm& mainForm, platform::ShowRequest request) {
     switch (request) {
     case platform::ShowRequest::Maximized:
@@ -81,19 +66,17 @@ void CreateWindows(platform::TApplication& application) {
 }
 
 int RunProgram(int& argc, char** argv) {
-    bool platformArgument = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
-            platformArgument = true;
-    }
-    if (!DisplayReachable(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
-                          std::getenv("WAYLAND_DISPLAY"), platformArgument)) {
-        std::fputs(NoDisplayMessage(), stderr);
+    // Qt aborts when no platform opens; say why and stop first.
+    const DisplayCheck display =
+        CheckDisplay(DisplayEnvironment::FromProcess(argc, argv), DisplayProbes::Real());
+    if (!display.reachable) {
+        std::fputs(NoDisplayMessage(display).c_str(), stderr);
         return 2;
     }
 
     // 1. Platform initialisation, then the number settings.
     platform::Platform qt(argc, argv);
+    ReleaseDisplayProbes();
     QGuiApplication::setDesktopFileName(QStringLiteral("vantorel"));
     vantorel::SetDecimalSeparatorSource(&UserDecimalSeparator);
     vantorel::LoadNumberSettings();

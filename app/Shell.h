@@ -3,6 +3,7 @@
 // The application shell: start-up order, the user's decimal separator, the
 // launcher's show request and the no-display check.
 
+#include "DisplayCheck.h"
 #include "platform/Application.h"
 #include "platform/Form.h"
 
@@ -16,15 +17,6 @@ namespace shell {
 // variables are read here each time. "C", "POSIX", an unknown or a missing
 // name give ".". The default QLocale is reset to that locale first.
 std::string UserDecimalSeparator();
-
-// Whether Qt can reach a display. On Linux the default platform plugin
-// (xcb, or wayland) needs DISPLAY or WAYLAND_DISPLAY; an explicit platform
-// (QT_QPA_PLATFORM or -platform) is Qt's business.
-bool DisplayReachable(const char* qpaPlatform, const char* display, const char* waylandDisplay,
-                      bool platformArgument);
-
-// What to tell the user when there is none.
-const char* NoDisplayMessage();
 
 // Shows the main window as the launcher asked: maximised, or as only a
 // minimised task-bar entry until the user restores it, or else normally.

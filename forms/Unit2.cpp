@@ -89,6 +89,13 @@ void TForm2::Button1Click() {
     }
 }
 
+void TForm2::MinimizedAlone() {
+    // Minimised on its own, About is put away as by OK: nothing waits on a
+    // window the user cannot see. It comes back normal next time.
+    Button1Click();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+}
+
 bool TForm2::CloseQuery() {
     Button1Click();
     return false;

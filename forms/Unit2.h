@@ -26,6 +26,9 @@ protected:
     // The close button and Alt+F4 dismiss the window like OK; it is never
     // closed for good before the program ends.
     bool CloseQuery() override;
+    // Minimising About on its own (its owner, the main window, stays on
+    // screen) dismisses it like OK.
+    void MinimizedAlone() override;
 };
 
 // The About window, created hidden at start-up and owned by the application

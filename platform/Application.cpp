@@ -1,11 +1,14 @@
 #include "Application.h"
 
 #include "Accessibility.h"
+#include "Desktop.h"
 #include "Form.h"
 #include "core/Errors.h"
 
 #include <QEvent>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QLayout>
 #include <QLocale>
@@ -33,6 +36,16 @@ void ReportWithoutApplication(std::exception_ptr error) {
     } catch (...) {
         std::fprintf(stderr, "vantorel: unknown error\n");
     }
+}
+
+// A PNG read by Qt's built-in reader alone. Reading a file by name the usual
+// way (QPixmap, or QImageReader guessing the format) first loads every
+// image-format plugin installed (JPEG, GIF, ICO, ...) to let them claim it:
+// about a megabyte of memory and a millisecond of start-up for nothing.
+QImage ReadPng(const QString& path) {
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 
 // A message box that never grows wider than three quarters of its screen's
@@ -121,6 +134,29 @@ std::string UncaughtErrorText(const std::string& message) {
 
 // --- QtMessageBoxes ----------------------------------------------------------
 
+namespace {
+
+// The box belongs to the window that was active (else the main window): it
+// is transient for it, stacked and placed with it. Minimising the box on its
+// own presses OK, as its only answer; minimised with its owner, it comes
+// back with it.
+void AttachBoxToOwner(QMessageBox& box, QWidget* active) {
+    QWidget* owner = active;
+    if (!owner && TApplication::Current())
+        owner = TApplication::Current()->MainForm();
+    QPointer<QMessageBox> guarded = &box;
+    AttachToOwnerAtShow(&box, owner, [guarded] {
+        if (!guarded)
+            return;
+        if (QAbstractButton* ok = guarded->button(QMessageBox::Ok))
+            ok->click();
+        else
+            guarded->done(QMessageBox::Ok);
+    });
+}
+
+} // namespace
+
 void QtMessageBoxes::Show(const MessageBoxRequest& request) {
     FittedMessageBox box(QMessageBox::Critical, QString::fromStdString(request.title),
                          QString::fromStdString(request.text), QMessageBox::Ok);
@@ -132,6 +168,7 @@ void QtMessageBoxes::Show(const MessageBoxRequest& request) {
     // it closes, the window that was active gets the activation back, as
     // the user would expect of a box that belongs to it.
     QPointer<QWidget> active = QApplication::activeWindow();
+    AttachBoxToOwner(box, active);
     box.exec();
     if (active && active->isVisible() && active->isEnabled())
         active->activateWindow();
@@ -195,9 +232,9 @@ TApplication::TApplication(const QString& iconPath, const QString& executablePat
     // otherwise delay the first sight of the window.
     if (!iconPath.isEmpty()) {
         QTimer::singleShot(0, qApp, [iconPath] {
-            const QPixmap icon(iconPath, "PNG");
+            const QImage icon = ReadPng(iconPath);
             if (!icon.isNull())
-                QApplication::setWindowIcon(QIcon(icon));
+                QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
         });
     }
     current = this;
@@ -225,6 +262,9 @@ void TApplication::Adopt(std::unique_ptr<TForm> form, std::function<void()> forg
         form->setAttribute(Qt::WA_QuitOnClose, true);
     else
         form->setAttribute(Qt::WA_QuitOnClose, false); // only the main form ends the program
+    // Every later form belongs to the main form.
+    if (!forms_.empty())
+        form->SetOwner(MainForm());
     forms_.emplace_back(std::move(form), std::move(forget));
 }
 

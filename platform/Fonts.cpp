@@ -2,6 +2,7 @@
 
 #include "Scaling.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <algorithm>
 
@@ -56,6 +57,19 @@ QFont MakeFont(const FontSpec& wanted) {
     if (wanted.pixelSize > 0)
         font.setPixelSize(FallbackPixelSize(wanted.family, family, wanted.pixelSize));
     return font;
+}
+
+ScopedApplicationFont::ScopedApplicationFont(const QFont& font) {
+    if (!qApp)
+        return;
+    previous_ = QApplication::font();
+    QApplication::setFont(font);
+    changed_ = true;
+}
+
+ScopedApplicationFont::~ScopedApplicationFont() {
+    if (changed_)
+        QApplication::setFont(previous_);
 }
 
 } // namespace platform

@@ -25,6 +25,25 @@ QStringList FontFamilies(const std::string& designFamily);
 // takes at 15 px).
 QFont MakeFont(const FontSpec& wanted);
 
+// Makes `font` the application's default font while it lives, and puts the
+// previous one back after. Qt lays out an edit box's (empty) text in the
+// default font while it constructs the box, before the box's own font is
+// known, which loads the default font (and its fallbacks) just for that:
+// with a font that is loaded anyway as the default, creating a window's
+// controls loads no font the window does not use. Before the event loop
+// runs (when the windows are built) the change is sent to no widget.
+class ScopedApplicationFont {
+public:
+    explicit ScopedApplicationFont(const QFont& font);
+    ~ScopedApplicationFont();
+    ScopedApplicationFont(const ScopedApplicationFont&) = delete;
+    ScopedApplicationFont& operator=(const ScopedApplicationFont&) = delete;
+
+private:
+    QFont previous_;
+    bool changed_ = false;
+};
+
 // The first of `designFamily` and its fallbacks that is installed; empty when
 // none is (the font then falls back through fontconfig's generic sans-serif).
 QString InstalledFamily(const std::string& designFamily);

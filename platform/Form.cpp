@@ -2,6 +2,7 @@
 
 #include "Accessibility.h"
 #include "Application.h"
+#include "Desktop.h"
 #include "Fonts.h"
 #include "Scaling.h"
 
@@ -108,6 +109,7 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
 
     setFont(MakeFont(built_.font));
     ApplySizeConstraints();
+    const ScopedApplicationFont buildingFont(font());
 
     std::vector<std::pair<int, QWidget*>> focusable;
 
@@ -243,6 +245,10 @@ void TForm::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
     if (e->type() == QEvent::WindowStateChange)
         UpdateSizeIncrement();
+    if (e->type() == QEvent::WindowStateChange &&
+        (static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized) &&
+        !(windowState() & Qt::WindowMinimized))
+        RestoreOwnedWindows(this);
     if (e->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized)) {
         // A window shown minimised without activation is activated for the
         // first time when it is restored.
@@ -308,12 +314,14 @@ void TForm::setVisible(bool visible) {
         winId();
         UpdateSizeIncrement();
     }
+    if (visible)
+        PrepareOwnedWindow();
     QWidget::setVisible(visible);
 }
 
 void TForm::CentreOnScreen() {
     const QScreen* s = screen();
-    if (!s)
+    if (!s || !ProgramPlacesWindows())
         return;
     // The client area goes to the middle; the window manager's frame, not
     // known before the window is mapped, is added around it.
@@ -361,6 +369,17 @@ void TForm::SetEnabled(bool enabled) {
         }
     }
     savedSelection_ = {};
+}
+
+void TForm::SetOwner(QWidget* owner) {
+    owner_ = owner;
+}
+
+void TForm::PrepareOwnedWindow() {
+    if (!owner_ || isVisible())
+        return;
+    SetTransientOwner(this, owner_);
+    OnMinimizedAlone(this, [this] { MinimizedAlone(); });
 }
 
 void TForm::BringToFront() {

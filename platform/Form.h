@@ -63,6 +63,12 @@ public:
     // Whether the window's first activation has happened.
     bool FirstActivationDone() const { return firstActivationDone_; }
 
+    // The window this one belongs to (null for the main window). Each time
+    // it is shown, this window is made transient for its owner, and
+    // minimising it on its own runs MinimizedAlone().
+    void SetOwner(QWidget* owner);
+    QWidget* Owner() const { return owner_; }
+
 protected:
     explicit TForm(QWidget* parent = nullptr);
 
@@ -74,6 +80,10 @@ protected:
     // Asked before the window closes by its title bar, system menu or Alt+F4.
     // Returning false keeps it open.
     virtual bool CloseQuery() { return true; }
+
+    // The user minimised this owned window while its owner stays on screen.
+    // Nothing by default.
+    virtual void MinimizedAlone() {}
 
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -88,6 +98,7 @@ public:
 
 private:
     void RunFirstActivation();
+    void PrepareOwnedWindow();
     void CentreOnScreen();
     QWidget* FirstInTabOrder() const;
 
@@ -118,6 +129,7 @@ private:
     bool firstActivationDone_ = false;
     bool centred_ = false;
     QPointer<QWidget> focusBeforeDisable_;
+    QPointer<QWidget> owner_;
     struct Selection {
         bool valid = false;
         int start = -1;

@@ -7,13 +7,7 @@ scripts/install-deps.sh run
 cmake --preset app >/dev/null
 cmake --build --preset app --parallel "$(nproc)" --target vantorel
 
-if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
-  cat >&2 <<'MSG'
-Vantorel is built (build/app/app/vantorel) but there is no display to show
-its window on: neither DISPLAY nor WAYLAND_DISPLAY is set.
-Run this from a desktop session, or over ssh with X forwarding (ssh -X), or
-start a virtual one first, e.g.:  Xvfb :99 & DISPLAY=:99 scripts/run.sh
-MSG
-  exit 2
-fi
+# The program checks for itself whether Qt can open a window here (an X
+# server at DISPLAY, a Wayland compositor at WAYLAND_DISPLAY); when none
+# answers it says why and exits with status 2.
 exec build/app/app/vantorel

@@ -4,7 +4,8 @@
 #
 # Usage: bench/startup/run.sh <build-dir> [runs]
 #
-# Under a private Xvfb with openbox, each program is run <runs> times (20 by
+# Twice: on X11 (a private Xvfb with openbox) and on Wayland (a private
+# weston, headless). Each time, each program is run <runs> times (20 by
 # default), interleaved, after one discarded warm-up run each. One run is
 # vantorel_startup_probe: it forks and execs the program, times it until its
 # main window is mapped and viewable (from X structure events), closes the
@@ -12,8 +13,12 @@
 # resident set size from wait4() (the figure GNU time prints as "Maximum
 # resident set size"). Both programs are started, found and ended the same way.
 #
+# On Wayland one run is wayland_probe.py: it times the program from exec to
+# its first frame committed (from weston's protocol log), stops it and takes
+# its peak RSS from wait4() the same way.
+#
 # Prints the medians and the ratios vantorel / bare; the target is at most
-# 1.1 for both. The CPU time the program had used when its window appeared
+# 1.05 for both. The CPU time the program had used when its window appeared
 # is printed too: it is steadier than the wall-clock time on a busy machine
 # and tells work from waiting. Also prints a hyperfine run of the whole
 # start-show-close-exit cycle and a /usr/bin/time -v cross-check of the peak
@@ -31,6 +36,7 @@ fi
 build=${1:?usage: $0 <build-dir> [runs]}
 runs=${2:-20}
 build=$(cd "$build" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
 if [[ -f $build/CMakeCache.txt ]]; then
   # Bring the three programs up to date in that build, with its flags.
   cmake --build "$build" --target vantorel vantorel_bare_window vantorel_startup_probe >/dev/null
@@ -45,7 +51,7 @@ for exe in "$app" "$bare" "$probe"; do
     exit 2
   fi
 done
-for tool in Xvfb openbox xrdb xprop dbus-run-session; do
+for tool in Xvfb openbox xrdb xprop dbus-run-session weston weston-debug; do
   command -v "$tool" >/dev/null || { echo "missing $tool: scripts/install-deps.sh test bench" >&2; exit 2; }
 done
 
@@ -77,9 +83,12 @@ done
 
 # The same environment for both programs: the session bus above, no
 # accessibility switched on, C locale with UTF-8.
-unset WAYLAND_DISPLAY QT_LINUX_ACCESSIBILITY_ALWAYS_ON QT_SCALE_FACTOR \
-  QT_FONT_DPI QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE
-export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANG=C.UTF-8 XDG_RUNTIME_DIR=$work HOME=$work
+# No platform is forced: with DISPLAY set and no WAYLAND_DISPLAY, Qt picks
+# xcb by itself, and the program runs its own display check as it does for a
+# user.
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_LINUX_ACCESSIBILITY_ALWAYS_ON QT_SCALE_FACTOR \
+  QT_FONT_DPI QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE XDG_SESSION_TYPE
+export LC_ALL=C.UTF-8 LANG=C.UTF-8 XDG_RUNTIME_DIR=$work HOME=$work
 
 one() { # <title> <program> -> "shown_ms maxrss_kb cpu_ms"
   local out
@@ -90,48 +99,90 @@ one() { # <title> <program> -> "shown_ms maxrss_kb cpu_ms"
   echo "${out% exit=*}"
 }
 
-echo "Display $DISPLAY, $runs runs each, interleaved, after one warm-up run each"
-one "Vantorel" "$app" >/dev/null
-one "Bare window" "$bare" >/dev/null
-: >"$work/app.txt"
-: >"$work/bare.txt"
-for i in $(seq "$runs"); do
-  if ((i % 2)); then
-    one "Vantorel" "$app" >>"$work/app.txt"
-    one "Bare window" "$bare" >>"$work/bare.txt"
-  else
-    one "Bare window" "$bare" >>"$work/bare.txt"
-    one "Vantorel" "$app" >>"$work/app.txt"
-  fi
-done
-
 median() { # <file> <column>
   sort -g -k"$2,$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END {
     if (NR % 2) print v[(NR + 1) / 2]; else printf "%.2f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 range() { sort -g -k"$2,$2" "$1" | awk -v c="$2" 'NR == 1 { lo = $c } { hi = $c } END { print lo "-" hi }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+verdict() { awk -v r="$1" 'BEGIN { print (r <= 1.05 ? "within" : "OVER") }'; }
 
-app_ms=$(median "$work/app.txt" 1)
-bare_ms=$(median "$work/bare.txt" 1)
-app_kb=$(median "$work/app.txt" 2)
-bare_kb=$(median "$work/bare.txt" 2)
+# measure <name> <run command for one program: title program> -> fills
+# $work/<name>-app.txt and $work/<name>-bare.txt
+measure() {
+  local name=$1 run=$2
+  "$run" "Vantorel" "$app" >/dev/null
+  "$run" "Bare window" "$bare" >/dev/null
+  : >"$work/$name-app.txt"
+  : >"$work/$name-bare.txt"
+  for i in $(seq "$runs"); do
+    if ((i % 2)); then
+      "$run" "Vantorel" "$app" >>"$work/$name-app.txt"
+      "$run" "Bare window" "$bare" >>"$work/$name-bare.txt"
+    else
+      "$run" "Bare window" "$bare" >>"$work/$name-bare.txt"
+      "$run" "Vantorel" "$app" >>"$work/$name-app.txt"
+    fi
+  done
+}
+
+# report <name> <what the time is until>
+report() {
+  local a=$work/$1-app.txt b=$work/$1-bare.txt
+  local app_ms bare_ms app_kb bare_kb app_cpu bare_cpu ratio_ms ratio_kb
+  app_ms=$(median "$a" 1) bare_ms=$(median "$b" 1)
+  app_kb=$(median "$a" 2) bare_kb=$(median "$b" 2)
+  app_cpu=$(median "$a" 3) bare_cpu=$(median "$b" 3)
+  ratio_ms=$(ratio "$app_ms" "$bare_ms") ratio_kb=$(ratio "$app_kb" "$bare_kb")
+  echo
+  printf "%-30s %12s %12s %10s\n" "$1" "vantorel" "bare window" "ratio"
+  printf "%-30s %12s %12s %10s\n" "exec to $2, ms" "$app_ms" "$bare_ms" "$ratio_ms"
+  printf "%-30s %12s %12s %10s\n" "  (range)" "$(range "$a" 1)" "$(range "$b" 1)" ""
+  printf "%-30s %12s %12s %10s\n" "peak RSS, kB" "$app_kb" "$bare_kb" "$ratio_kb"
+  printf "%-30s %12s %12s %10s\n" "  (range)" "$(range "$a" 2)" "$(range "$b" 2)" ""
+  printf "%-30s %12s %12s %10s\n" "CPU used until then, ms" "$app_cpu" "$bare_cpu" \
+    "$(ratio "$app_cpu" "$bare_cpu")"
+  echo "$1: start-up time ratio $ratio_ms: $(verdict "$ratio_ms") the 1.05 target"
+  echo "$1: peak RSS ratio $ratio_kb: $(verdict "$ratio_kb") the 1.05 target"
+}
+
+echo "X11 on display $DISPLAY, Wayland on a headless weston;" \
+  "$runs runs each, interleaved, after one warm-up run each"
+measure x11 one
+
+# Wayland: a private weston (headless: no screen, no input) with its
+# protocol logger, which the probe reads.
+cat >"$work/weston.ini" <<'INI'
+[core]
+idle-time=0
+[shell]
+panel-position=none
+locking=false
+[input-method]
+path=
+INI
+weston --backend=headless-backend.so --socket=bench-wayland --width=1280 --height=1024 \
+  --config="$work/weston.ini" --debug >"$work/weston.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [[ -S $work/bench-wayland ]] && break; sleep 0.1; done
+[[ -S $work/bench-wayland ]] || { echo "weston did not start" >&2; cat "$work/weston.log" >&2; exit 1; }
+WAYLAND_DISPLAY=bench-wayland weston-debug proto >"$work/proto.log" 2>&1 &
+pids+=($!)
+sleep 0.5
+one_wayland() { # <title> <program> -> "shown_ms maxrss_kb cpu_ms"
+  local out
+  out=$(env -u DISPLAY WAYLAND_DISPLAY=bench-wayland /usr/bin/python3 \
+    "$here/wayland_probe.py" "$1" 30 "$work/proto.log" -- "$2" 2>>"$work/programs.log")
+  out=${out//shown_ms=/}
+  out=${out//maxrss_kb=/}
+  out=${out//cpu_ms=/}
+  echo "${out% exit=*}"
+}
+measure wayland one_wayland
+
+report x11 "window mapped"
+report wayland "first frame"
 echo
-printf "%-28s %12s %12s %10s\n" "" "vantorel" "bare window" "ratio"
-ratio_ms=$(awk -v a="$app_ms" -v b="$bare_ms" 'BEGIN { printf "%.3f", a / b }')
-ratio_kb=$(awk -v a="$app_kb" -v b="$bare_kb" 'BEGIN { printf "%.3f", a / b }')
-printf "%-28s %12s %12s %10s\n" "exec to window shown, ms" "$app_ms" "$bare_ms" "$ratio_ms"
-printf "%-28s %12s %12s %10s\n" "  (range)" "$(range "$work/app.txt" 1)" \
-  "$(range "$work/bare.txt" 1)" ""
-printf "%-28s %12s %12s %10s\n" "peak RSS, kB" "$app_kb" "$bare_kb" "$ratio_kb"
-printf "%-28s %12s %12s %10s\n" "  (range)" "$(range "$work/app.txt" 2)" \
-  "$(range "$work/bare.txt" 2)" ""
-app_cpu=$(median "$work/app.txt" 3)
-bare_cpu=$(median "$work/bare.txt" 3)
-printf "%-28s %12s %12s %10s\n" "CPU used until shown, ms" "$app_cpu" "$bare_cpu" \
-  "$(awk -v a="$app_cpu" -v b="$bare_cpu" 'BEGIN { printf "%.3f", a / b }')"
-verdict() { awk -v r="$1" 'BEGIN { print (r <= 1.1 ? "within" : "OVER") }'; }
-echo "start-up time ratio $ratio_ms: $(verdict "$ratio_ms") the 1.1 target"
-echo "peak RSS ratio $ratio_kb: $(verdict "$ratio_kb") the 1.1 target"
 
 if [[ -x /usr/bin/time ]]; then
   echo

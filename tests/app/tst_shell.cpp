@@ -12,7 +12,13 @@
 #include <QLocale>
 #include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <cstdlib>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using platform::ShowRequest;
 using platform::TApplication;
@@ -115,49 +121,237 @@ private slots:
         QCOMPARE(QLocale().name(), locale); // the default locale was reset first
     }
 
-    void displayReachable_data() {
+    // What Qt would try, fed with made-up probe answers: each row names
+    // the environment, what is installed and what answers, and whether a
+    // window can open. "xcb"/"wayland" in `installed`, "x" (the X server)
+    // and "wl" (the compositor) in `answering`.
+    void checkDisplay_data() {
         QTest::addColumn<QString>("qpa");
         QTest::addColumn<QString>("display");
         QTest::addColumn<QString>("wayland");
-        QTest::addColumn<bool>("argument");
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<QStringList>("answering");
         QTest::addColumn<bool>("reachable");
-        QTest::newRow("nothing") << unset << unset << unset << false << false;
-        QTest::newRow("empty DISPLAY") << unset << ""
-                                       << "" << false << false;
-        QTest::newRow("X11") << unset << ":0" << unset << false << true;
-        QTest::newRow("Wayland") << unset << unset << "wayland-0" << false << true;
-        QTest::newRow("explicit platform") << "offscreen" << unset << unset << false << true;
-        QTest::newRow("-platform argument") << unset << unset << unset << true << true;
+        QTest::addColumn<QString>("reason");
+        const QStringList both{"xcb", "wayland"}, xcbOnly{"xcb"}, none;
+        const QStringList all{"x", "wl"};
+        QTest::newRow("nothing set")
+            << unset << unset << unset << unset << both << all << false << "DISPLAY is not set";
+        QTest::newRow("empty variables")
+            << unset << ""
+            << "" << unset << both << all << false << "WAYLAND_DISPLAY is not set";
+        QTest::newRow("X server there") << unset << ":0" << unset << unset << both << none << false
+                                        << "DISPLAY=:0: no X server answers";
+        QTest::newRow("X server answers")
+            << unset << ":0" << unset << unset << xcbOnly << QStringList{"x"} << true << "";
+        QTest::newRow("DISPLAY=:97, nothing there")
+            << unset << ":97" << unset << unset << both << QStringList{"wl"} << false
+            << "DISPLAY=:97: no X server answers";
+        QTest::newRow("compositor answers")
+            << unset << unset << "wayland-1" << unset << both << QStringList{"wl"} << true << "";
+        QTest::newRow("no compositor at WAYLAND_DISPLAY")
+            << unset << unset << "wayland-1" << unset << both << QStringList{"x"} << false
+            << "WAYLAND_DISPLAY=wayland-1: no Wayland compositor listens at /run/user/7/wayland-1";
+        QTest::newRow("no wayland plugin, no DISPLAY")
+            << unset << unset << "wayland-1" << unset << xcbOnly << all << false
+            << "Qt's Wayland platform plugin is not installed (qt6-wayland)";
+        QTest::newRow("no wayland plugin: falls back to X")
+            << unset << ":0"
+            << "wayland-1" << unset << xcbOnly << all << true << "";
+        QTest::newRow("dead compositor: falls back to X")
+            << unset << ":0"
+            << "wayland-1" << unset << both << QStringList{"x"} << true << "";
+        QTest::newRow("both dead")
+            << unset << ":0"
+            << "wayland-1" << unset << both << none << false << "no Wayland compositor listens";
+        QTest::newRow("Wayland session, default socket")
+            << unset << unset << unset << "wayland" << both << QStringList{"wl"} << true << "";
+        QTest::newRow("connection handed over (WAYLAND_SOCKET)")
+            << unset << unset << "wayland-1"
+            << "socket" << both << none << true << "";
+        QTest::newRow("X11 session ignores the Wayland socket")
+            << unset << unset << unset << "x11" << both << all << false << "DISPLAY is not set";
+        QTest::newRow("no xcb plugin") << unset << ":0" << unset << unset << none << all << false
+                                       << "Qt's xcb platform plugin is not installed";
+        QTest::newRow("explicit platform is Qt's business")
+            << "offscreen" << unset << unset << unset << none << none << true << "";
     }
-    void displayReachable() {
+    void checkDisplay() {
         QFETCH(QString, qpa);
         QFETCH(QString, display);
         QFETCH(QString, wayland);
-        QFETCH(bool, argument);
+        QFETCH(QString, session);
+        QFETCH(QStringList, installed);
+        QFETCH(QStringList, answering);
         QFETCH(bool, reachable);
-        const QByteArray q = qpa.toUtf8(), d = display.toUtf8(), w = wayland.toUtf8();
-        QCOMPARE(shell::DisplayReachable(qpa.isNull() ? nullptr : q.constData(),
-                                         display.isNull() ? nullptr : d.constData(),
-                                         wayland.isNull() ? nullptr : w.constData(), argument),
-                 reachable);
+        QFETCH(QString, reason);
+        const QByteArray q = qpa.toUtf8(), d = display.toUtf8(), w = wayland.toUtf8(),
+                         t = session.toUtf8();
+        auto text = [](const QString& value, const QByteArray& bytes) {
+            return value.isNull() ? nullptr : bytes.constData();
+        };
+        shell::DisplayEnvironment env;
+        env.qpaPlatform = text(qpa, q);
+        env.display = text(display, d);
+        env.waylandDisplay = text(wayland, w);
+        // "socket" in the session column: a connection handed over in
+        // WAYLAND_SOCKET, in a Wayland session.
+        const bool handedOver = session == "socket";
+        env.sessionType = handedOver ? "wayland" : text(session, t);
+        env.waylandSocket = handedOver ? "3" : nullptr;
+        env.runtimeDir = "/run/user/7";
+        QStringList tried;
+        shell::DisplayProbes probes;
+        probes.pluginInstalled = [&](const std::string& plugin) {
+            return installed.contains(QString::fromStdString(plugin));
+        };
+        probes.xServerAnswers = [&](const std::string& name) {
+            tried << "x " + QString::fromStdString(name);
+            return answering.contains("x");
+        };
+        probes.compositorAnswers = [&](const std::string& path) {
+            tried << "wl " + QString::fromStdString(path);
+            return answering.contains("wl");
+        };
+        const shell::DisplayCheck check = shell::CheckDisplay(env, probes);
+        QCOMPARE(check.reachable, reachable);
+        QVERIFY2(QString::fromStdString(check.reasons).contains(reason), check.reasons.c_str());
+        if (reachable)
+            QVERIFY(check.reasons.empty());
+        // Only what Qt would try is tried: the socket named, the default
+        // "wayland-0" in a Wayland session, and the X display as given.
+        for (const QString& probe : tried) {
+            QVERIFY2(probe == "x " + display || probe == "wl /run/user/7/wayland-1" ||
+                         probe == "wl /run/user/7/wayland-0",
+                     qPrintable(probe));
+        }
     }
 
+    void waylandSocketPath() {
+        QCOMPARE(shell::WaylandSocketPath("wayland-1", "/run/user/7"), "/run/user/7/wayland-1");
+        QCOMPARE(shell::WaylandSocketPath(nullptr, "/run/user/7"), "/run/user/7/wayland-0");
+        QCOMPARE(shell::WaylandSocketPath("/tmp/w/sock", nullptr), "/tmp/w/sock");
+        QCOMPARE(shell::WaylandSocketPath("wayland-1", nullptr), "");
+        QCOMPARE(shell::WaylandSocketPath("wayland-1", ""), "");
+    }
+
+    // The real probes against real sockets and files.
+    void realProbes() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::string path = (dir.path() + "/wayland-test").toStdString();
+        QVERIFY(!shell::CompositorAnswers(path)); // nothing there
+        const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(listener >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, path.c_str());
+        QCOMPARE(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        QCOMPARE(listen(listener, 4), 0);
+        QVERIFY(shell::CompositorAnswers(path));
+        close(listener); // the socket file stays, nobody listens: refused
+        QVERIFY(!shell::CompositorAnswers(path));
+        QVERIFY(!shell::CompositorAnswers(std::string(200, 'x'))); // too long for a socket
+
+        // The xcb plugin ships with Qt's own GUI library.
+        QVERIFY(shell::PlatformPluginInstalled("xcb"));
+        QVERIFY(!shell::PlatformPluginInstalled("no-such-platform"));
+        // A plugin folder named by QT_QPA_PLATFORM_PLUGIN_PATH counts.
+        QFile fake(dir.path() + "/libqwayland-generic.so");
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.close();
+        const QByteArray before = qgetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
+        qputenv("QT_QPA_PLATFORM_PLUGIN_PATH", dir.path().toLocal8Bit());
+        QVERIFY(shell::PlatformPluginInstalled("wayland"));
+        if (before.isNull())
+            qunsetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
+        else
+            qputenv("QT_QPA_PLATFORM_PLUGIN_PATH", before);
+
+        // A display number where no server runs.
+        QVERIFY(!shell::XServerAnswers(":97"));
+        QVERIFY(!shell::XServerAnswers("not a display"));
+    }
+
+    // The program itself, in environments where no platform can open: its
+    // own message and status 2, not Qt's abort.
+    void withoutADisplayTheProgramSaysSoAndStops_data() {
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("wayland");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("nothing set") << unset << unset << "DISPLAY is not set";
+        QTest::newRow("DISPLAY=:97, no server there")
+            << ":97" << unset << "DISPLAY=:97: no X server answers";
+        QTest::newRow("WAYLAND_DISPLAY with no compositor") << unset << "vantorel-nothing-here"
+                                                            << "no Wayland compositor listens";
+    }
     void withoutADisplayTheProgramSaysSoAndStops() {
+        QFETCH(QString, display);
+        QFETCH(QString, wayland);
+        QFETCH(QString, said);
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM",
+                                 "XDG_SESSION_TYPE"})
             env.remove(name);
+        if (!display.isNull())
+            env.insert("DISPLAY", display);
+        if (!wayland.isNull())
+            env.insert("WAYLAND_DISPLAY", wayland);
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
         program.setProcessEnvironment(env);
         QElapsedTimer clock;
         clock.start();
         program.start(QStringLiteral(VANTOREL_EXECUTABLE), {});
         QVERIFY(program.waitForFinished(10000));
         QVERIFY(clock.elapsed() < 10000);
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 2);
         const QString message = QString::fromUtf8(program.readAllStandardError());
-        QVERIFY2(message.contains("no display"), qPrintable(message));
-        QVERIFY(message.contains("DISPLAY"));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.exitCode() == 2, qPrintable(message));
+        QVERIFY2(message.startsWith("vantorel: there is no display to show the window on:"),
+                 qPrintable(message));
+        QVERIFY2(message.contains(said), qPrintable(message));
+        QVERIFY2(!message.contains("Qt platform plugin"), qPrintable(message));
+    }
+
+    // An X server that ends when its last client leaves (Xvfb -terminate;
+    // X servers started on demand behave alike): the display check must not
+    // be that last client before Qt connects.
+    void anXServerThatEndsWithItsLastClientStillGetsTheWindow() {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        QVERIFY2(!xvfb.isEmpty(), "Xvfb is needed (scripts/deps/test.txt)");
+        QProcess server;
+        server.start(xvfb, {"-displayfd", "1", "-terminate", "-nolisten", "tcp", "-screen", "0",
+                            "640x480x24"});
+        QVERIFY(server.waitForStarted(5000));
+        QByteArray number;
+        QTRY_VERIFY_WITH_TIMEOUT((number += server.readAllStandardOutput()).endsWith('\n'), 10000);
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name :
+             {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+            env.remove(name);
+        env.insert("DISPLAY", ":" + QString::fromLatin1(number.trimmed()));
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(VANTOREL_EXECUTABLE), {});
+        QVERIFY(program.waitForStarted(5000));
+        const bool ended = program.waitForFinished(2000);
+        const QString said = QString::fromUtf8(program.readAllStandardError());
+        if (!ended) {
+            program.terminate();
+            if (!program.waitForFinished(5000))
+                program.kill();
+        }
+        if (!server.waitForFinished(5000))
+            server.kill();
+        QVERIFY2(!ended, qPrintable("the program ended (" + QString::number(program.exitCode()) +
+                                    "): " + said));
     }
 
     void theProgramStartsAndRuns() {

@@ -46,10 +46,11 @@ def log(msg):
 
 # ---------------------------------------------------------------- outer stage
 
-def outer(args):
-    """Runs the inner stage under dbus-run-session in a process group of its
-    own, and tears the whole group down at the end."""
-    cmd = ["dbus-run-session", "--", sys.executable, HERE, "--inner"] + sys.argv[1:]
+def outer(args, script=HERE):
+    """Runs the inner stage of `script` (this file by default) under
+    dbus-run-session in a process group of its own, and tears the whole group
+    down at the end."""
+    cmd = ["dbus-run-session", "--", sys.executable, script, "--inner"] + sys.argv[1:]
     proc = subprocess.Popen(cmd, start_new_session=True, stdin=subprocess.DEVNULL)
     pgid = proc.pid
     try:
@@ -985,7 +986,29 @@ def scenario_about(d, shots):
     d.x.click_at(*d.point(dedication, wid, about))
     after_dismiss(wid, "click on the dedication")
 
+    scenario_about_minimise(d, open_about, after_dismiss)
     d.close_main("alt+F4")
+
+
+def scenario_about_minimise(d, open_about, after_dismiss):
+    """Minimising never strands the user. About is transient for the main
+    window, and openbox minimises a transient window together with its
+    parent, whichever of the two the user minimises: restoring the main
+    window (its task-bar entry; here an activation request, which is what a
+    task bar sends) brings About back with it, still in charge."""
+    for which in ("About", MAIN_TITLE):
+        wid = open_about("mouse")
+        d.x.xdo("windowminimize", wid if which == "About" else d.main_wid)
+        wait_for(lambda: not d.x.visible("About") and not d.x.visible(MAIN_TITLE), 10,
+                 f"both windows to be minimised together ({which} minimised)")
+        d.x.xdo("windowactivate", d.main_wid)
+        wait_for(lambda: d.x.visible("About") == [wid], 10, "About back with the main window")
+        wait_for(lambda: d.x.active() == wid, 10, "About to be active again")
+        if d.a.has(d.main, "ENABLED"):
+            raise Failure("the main window was enabled while About came back")
+        log(f"ok: {which} minimised: both windows went and came back together, About in charge")
+        d.x.key("Return")
+        after_dismiss(wid, f"Enter after the restore ({which} minimised)")
 
 
 # The dedication's line breaks in its design: Liberation Sans (the fallback

@@ -124,7 +124,10 @@ class TestWindows : public QObject {
         QTest::mouseClick(Converter->Button3, Qt::LeftButton);
         QVERIFY(Form2->isVisible());
         QVERIFY(!Converter->isEnabled());
-        QVERIFY(QTest::qWaitForWindowActive(Form2));
+        // About is transient for the main window, and Qt counts a transient
+        // window as active while its parent is: wait for the activation
+        // itself.
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form2));
     }
 
 private slots:
@@ -804,7 +807,7 @@ private slots:
             QVERIFY(!Form2->isVisible());
             QVERIFY(Converter->isEnabled());
             QVERIFY(Converter->isVisible());
-            QVERIFY(QTest::qWaitForWindowActive(Converter));
+            QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Converter));
             QCOMPARE(QApplication::focusWidget(), Converter->Button3);
             QCOMPARE(FromMPG, direction);
             QCOMPARE(Converter->MPGBox->text(), mpg);

@@ -1,0 +1,203 @@
+#include "DisplayCheck.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QStringList>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace shell {
+
+namespace {
+
+bool IsSet(const char* value) {
+    return value && *value;
+}
+
+// The file each platform is loaded from, in Qt's "platforms" plugin folder.
+const char* PluginFile(const std::string& plugin) {
+    if (plugin == "xcb")
+        return "libqxcb.so";
+    if (plugin == "wayland")
+        return "libqwayland-generic.so";
+    return nullptr;
+}
+
+// libxcb's entry points, looked up at run time: the xcb platform plugin
+// links libxcb anyway, so it is already loaded in this process, and the
+// program gains no link-time dependency of its own.
+struct XcbConnection;
+using XcbConnect = XcbConnection* (*)(const char*, int*);
+using XcbHasError = int (*)(XcbConnection*);
+using XcbDisconnect = void (*)(XcbConnection*);
+
+XcbConnection* heldConnection = nullptr;
+XcbDisconnect heldDisconnect = nullptr;
+
+} // namespace
+
+DisplayEnvironment DisplayEnvironment::FromProcess(int argc, char** argv) {
+    DisplayEnvironment e;
+    e.qpaPlatform = std::getenv("QT_QPA_PLATFORM");
+    e.display = std::getenv("DISPLAY");
+    e.waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+    e.sessionType = std::getenv("XDG_SESSION_TYPE");
+    e.runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    e.waylandSocket = std::getenv("WAYLAND_SOCKET");
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            e.platformArgument = true;
+    }
+    return e;
+}
+
+DisplayProbes DisplayProbes::Real() {
+    return {&PlatformPluginInstalled, &XServerAnswers, &CompositorAnswers};
+}
+
+std::string WaylandSocketPath(const char* waylandDisplay, const char* runtimeDir) {
+    const std::string name = IsSet(waylandDisplay) ? waylandDisplay : "wayland-0";
+    if (name.front() == '/')
+        return name;
+    if (!IsSet(runtimeDir))
+        return {};
+    return std::string(runtimeDir) + "/" + name;
+}
+
+DisplayCheck CheckDisplay(const DisplayEnvironment& e, const DisplayProbes& probes) {
+    if (IsSet(e.qpaPlatform) || e.platformArgument)
+        return {true, {}};
+
+    std::string reasons;
+    // Wayland first, as Qt tries it.
+    const bool waylandSession = IsSet(e.sessionType) && std::strcmp(e.sessionType, "wayland") == 0;
+    if (IsSet(e.waylandDisplay) || waylandSession) {
+        const std::string shown = IsSet(e.waylandDisplay)
+                                      ? "WAYLAND_DISPLAY=" + std::string(e.waylandDisplay)
+                                      : "a Wayland session (WAYLAND_DISPLAY not set)";
+        const std::string path = WaylandSocketPath(e.waylandDisplay, e.runtimeDir);
+        if (!probes.pluginInstalled("wayland")) {
+            reasons += shown + ": Qt's Wayland platform plugin is not installed (qt6-wayland)\n";
+        } else if (IsSet(e.waylandSocket)) {
+            // libwayland uses the connection it was handed and no socket
+            // path; it cannot be tried without using it up.
+            return {true, {}};
+        } else if (path.empty()) {
+            reasons += shown + ": XDG_RUNTIME_DIR is not set, so there is no socket to reach\n";
+        } else if (!probes.compositorAnswers(path)) {
+            reasons += shown + ": no Wayland compositor listens at " + path + "\n";
+        } else {
+            return {true, {}};
+        }
+    } else {
+        reasons += "WAYLAND_DISPLAY is not set\n";
+    }
+
+    if (!IsSet(e.display)) {
+        reasons += "DISPLAY is not set\n";
+    } else if (!probes.pluginInstalled("xcb")) {
+        reasons += "DISPLAY=" + std::string(e.display) +
+                   ": Qt's xcb platform plugin is not installed (libqt6gui6)\n";
+    } else if (!probes.xServerAnswers(e.display)) {
+        reasons += "DISPLAY=" + std::string(e.display) +
+                   ": no X server answers there, or it does not let this program in\n";
+    } else {
+        return {true, {}};
+    }
+    return {false, reasons};
+}
+
+bool PlatformPluginInstalled(const std::string& plugin) {
+    const char* file = PluginFile(plugin);
+    if (!file)
+        return false;
+    // Where Qt looks: QT_QPA_PLATFORM_PLUGIN_PATH itself, then "platforms"
+    // under each of QT_PLUGIN_PATH and Qt's own plugin folder.
+    QStringList folders;
+    if (const char* direct = std::getenv("QT_QPA_PLATFORM_PLUGIN_PATH"); IsSet(direct))
+        folders << QString::fromLocal8Bit(direct);
+    if (const char* extra = std::getenv("QT_PLUGIN_PATH"); IsSet(extra)) {
+        for (const QString& folder :
+             QString::fromLocal8Bit(extra).split(QDir::listSeparator(), Qt::SkipEmptyParts))
+            folders << folder + QStringLiteral("/platforms");
+    }
+    folders << QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
+    for (const QString& folder : folders) {
+        if (QFileInfo(folder + QLatin1Char('/') + QLatin1String(file)).isFile())
+            return true;
+    }
+    return false;
+}
+
+bool XServerAnswers(const std::string& display) {
+    static void* const xcb = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
+    if (!xcb)
+        return false; // without libxcb the xcb plugin cannot load either
+    const auto connect = reinterpret_cast<XcbConnect>(dlsym(xcb, "xcb_connect"));
+    const auto hasError = reinterpret_cast<XcbHasError>(dlsym(xcb, "xcb_connection_has_error"));
+    const auto disconnect = reinterpret_cast<XcbDisconnect>(dlsym(xcb, "xcb_disconnect"));
+    if (!connect || !hasError || !disconnect)
+        return false;
+    // A whole connection set-up, authorisation included, as the plugin will
+    // do it: a socket that exists but refuses this client counts as none.
+    XcbConnection* connection = connect(display.c_str(), nullptr);
+    const bool answered = connection && hasError(connection) == 0;
+    if (!answered) {
+        if (connection)
+            disconnect(connection);
+        return false;
+    }
+    // Kept open until Qt has its own connection: an X server that resets
+    // when its last client leaves (or ends then, started with -terminate
+    // or on demand) would otherwise do so in between.
+    ReleaseDisplayProbes();
+    heldConnection = connection;
+    heldDisconnect = disconnect;
+    return true;
+}
+
+void ReleaseDisplayProbes() {
+    if (heldConnection && heldDisconnect)
+        heldDisconnect(heldConnection);
+    heldConnection = nullptr;
+    heldDisconnect = nullptr;
+}
+
+bool CompositorAnswers(const std::string& socketPath) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socketPath.empty() || socketPath.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    const int result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    // EAGAIN: someone listens there but its queue is full for the moment.
+    const bool answered = result == 0 || errno == EAGAIN;
+    close(fd);
+    return answered;
+}
+
+std::string NoDisplayMessage(const DisplayCheck& check) {
+    std::string message = "vantorel: there is no display to show the window on:\n";
+    std::string reasons = check.reasons;
+    for (std::size_t start = 0; start < reasons.size();) {
+        const std::size_t end = reasons.find('\n', start);
+        message += "  " + reasons.substr(start, end - start) + "\n";
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    message += "Start it from a desktop session, over ssh with X forwarding (ssh -X), or in a "
+               "virtual display, for example: xvfb-run vantorel\n";
+    return message;
+}
+
+} // namespace shell

@@ -1,0 +1,587 @@
+#!/usr/bin/python3
+"""End-to-end test of Vantorel as a native Wayland client.
+
+The test starts its own Xvfb and, inside it, weston with its x11 backend (a
+private XDG_RUNTIME_DIR, no panel, output scale 1 or 2). The program runs
+with QT_QPA_PLATFORM=wayland: it talks to weston alone, and Qt draws its
+window decorations itself. xdotool types and clicks on the outer X display,
+into weston's output window, so the input reaches the program through the
+compositor as a user's would. What the program shows is read back over
+AT-SPI, as in vantorel_e2e.py, and where its windows are and in what order
+they are stacked comes from weston's own scene graph (weston --debug,
+weston-debug scene-graph).
+
+Usage:
+    vantorel_wayland_e2e.py --app PATH --scenario main|about --scale 1|2
+                            [--screenshots DIR] [--timeout SECONDS]
+
+Exit status: 0 passed, 1 failed. The shared pieces (the outer stage that
+owns the process group, the X server, the accessibility bus, the AT-SPI
+reader, the waits) come from vantorel_e2e.py.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+import traceback
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import vantorel_e2e as base  # noqa: E402
+from vantorel_e2e import A11y, Failure, log, run, wait_for  # noqa: E402
+
+HERE = os.path.abspath(__file__)
+SOCKET = "vantorel-e2e"
+MAIN_TITLE = "Vantorel"
+DESIGN_SIZE = (263, 289)  # main window client area at 120 pixels per inch
+ABOUT_SIZE = (225, 328)   # About's client area in design pixels
+
+# Qt 6.4's default Wayland decoration ("bradient"): a 30 px title bar and a
+# 3 px border, buttons 18 px wide and 5 px apart, 8 px from the right edge,
+# right to left close, maximise, minimise. In surface (logical) pixels.
+DECORATION = {"left": 3, "top": 30, "right": 3, "bottom": 3}
+BUTTONS = {"close": 0, "maximize": 1, "minimize": 2}
+
+# Libraries below Qt's Wayland platform that do not free everything at exit.
+WAYLAND_LEAKERS = ("libQt6WaylandClient.so", "libqwayland-generic.so", "libwayland-client.so",
+                   "libxkbcommon.so", "libEGL_mesa.so", "libEGL.so", "libgallium",
+                   "libwayland-egl.so", "libqwayland-egl.so")
+
+
+class View:
+    """One xdg_toplevel surface in weston's scene graph, in global logical
+    coordinates (the whole surface, decoration included)."""
+
+    def __init__(self, title, pid, x0, y0, x1, y1, opaque):
+        self.title, self.pid = title, pid
+        self.x0, self.y0, self.x1, self.y1 = x0, y0, x1, y1
+        self.opaque = opaque
+
+    def content(self):
+        """The window's own area: the surface less Qt's decoration."""
+        if self.opaque:
+            return self.opaque
+        return (self.x0 + DECORATION["left"], self.y0 + DECORATION["top"],
+                self.x1 - DECORATION["right"], self.y1 - DECORATION["bottom"])
+
+    def button(self, which):
+        """Centre of a decoration button."""
+        right = self.x1 - DECORATION["right"] - 8
+        x = right - 18 * BUTTONS[which] - 5 * BUTTONS[which] - 9
+        return x, self.y0 + DECORATION["top"] / 2
+
+    def __repr__(self):
+        return f"{self.title!r} ({self.x0},{self.y0})-({self.x1},{self.y1})"
+
+
+VIEW_RE = re.compile(r"View \d+ \(role xdg_toplevel, PID (\d+), .*?top-level window '(.*)' of")
+POS_RE = re.compile(r"position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)")
+OPAQUE_RE = re.compile(r"\[opaque: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)\]")
+
+
+class WaylandSession(base.Session):
+    """Xvfb, weston inside it, the accessibility bus and the program."""
+
+    def __init__(self, args):
+        args.dpi = 96  # the outer X server's; Qt on Wayland does not read it
+        super().__init__(args)
+        self.scale = args.scale
+        # weston's output, in logical pixels (its window on the X screen is
+        # this times the scale): room is left around it on the 1280x1024
+        # screen, for the pointer to leave it.
+        self.output = (1024, 768) if self.scale == 1 else (600, 480)
+        self.env.pop("QT_QPA_PLATFORM", None)
+
+    def start_weston(self):
+        ini = os.path.join(self.tmp, "weston.ini")
+        with open(ini, "w") as f:
+            # No panel, no lock screen, and no on-screen keyboard over the
+            # windows (weston starts one as its input method otherwise).
+            f.write("[core]\nidle-time=0\n\n[shell]\npanel-position=none\nlocking=false\n\n"
+                    "[input-method]\npath=\n")
+        self.spawn(["weston", "--backend=x11-backend.so", f"--socket={SOCKET}",
+                    f"--config={ini}", f"--width={self.output[0]}", f"--height={self.output[1]}",
+                    f"--scale={self.scale}", "--debug"], "weston.log")
+        wait_for(lambda: os.path.exists(os.path.join(self.tmp, SOCKET)), 20,
+                 "weston's socket")
+        found = wait_for(lambda: re.search(r"x11 output \d+x\d+, window id (\d+)",
+                                           self.read_log("weston.log")), 20,
+                         "weston's output window")
+        self.weston_wid = int(found.group(1))
+        # Keyboard input goes to weston's window whatever the pointer does.
+        run(["xdotool", "windowfocus", "--sync", str(self.weston_wid)], env=self.env)
+        log(f"weston on {self.env['DISPLAY']}, socket {SOCKET}, scale {self.scale}, "
+            f"output window {self.weston_wid}")
+
+    def start_app(self):
+        env = dict(self.env)
+        # A native Wayland client: no X display to fall back to.
+        env.pop("DISPLAY", None)
+        env.update({"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": SOCKET,
+                    "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+        # For a build with AddressSanitizer: Qt 6.4's Wayland plugin and the
+        # libraries under it leave memory allocated at exit. Only their
+        # frames are passed over (full stacks, so that they can be told
+        # apart); a leak with none of them in its stack still fails the run.
+        supp = os.path.join(self.tmp, "lsan-wayland.supp")
+        with open(supp, "w") as f:
+            f.write("".join(f"leak:{lib}\n" for lib in WAYLAND_LEAKERS))
+        env["LSAN_OPTIONS"] = (f"suppressions={supp}:fast_unwind_on_malloc=0:"
+                               "print_suppressions=0")
+        # Run as a copy named MyConv.Exe: the uncaught-error box is captioned
+        # with the title derived from it ("Myconv"), which tells it apart
+        # from the main window ("Vantorel").
+        exe = os.path.join(self.tmp, "bin", "MyConv.Exe")
+        os.makedirs(os.path.dirname(exe), exist_ok=True)
+        shutil.copy2(self.args.app, exe)
+        self.title = base.application_title(exe)
+        self.app = self.spawn([exe], "app.log", env=env)
+        log(f"started {exe} (pid {self.app.pid}) on Wayland; its title is {self.title!r}")
+
+    def scene(self):
+        """The program's toplevel views, front to back."""
+        env = dict(self.env)
+        env["WAYLAND_DISPLAY"] = SOCKET
+        out = run(["weston-debug", "scene-graph"], env=env, timeout=10, check=False)
+        views = []
+        current = None
+        for line in out.splitlines():
+            m = VIEW_RE.search(line)
+            if m:
+                current = None
+                if int(m.group(1)) == self.app.pid:
+                    current = [m.group(2), int(m.group(1)), None, None]
+                    views.append(current)
+                continue
+            if current is None:
+                continue
+            if current[2] is None and (m := POS_RE.search(line)):
+                current[2] = tuple(int(v) for v in m.groups())
+            elif m := OPAQUE_RE.search(line):
+                current[3] = tuple(int(v) for v in m.groups())
+            elif line.strip().startswith("View ") or line.startswith("Layer"):
+                current = None
+        return [View(t, p, *pos, opaque) for t, p, pos, opaque in views if pos]
+
+
+class Driver:
+    def __init__(self, session):
+        self.s = session
+        self.a = A11y(session)
+        self.failures = []
+        self.main = None
+
+    # -- windows as the compositor has them
+
+    def views(self, title=None):
+        return [v for v in self.s.scene() if title is None or v.title == title]
+
+    def view(self, title, timeout=10):
+        def one():
+            vs = self.views(title)
+            return vs[0] if len(vs) == 1 else None
+        return wait_for(one, timeout, f"one {title!r} window in weston's scene graph")
+
+    def expect_front(self, title, when):
+        wait_for(lambda: [v.title for v in self.views()][:1] == [title], 10,
+                 f"{title!r} in front {when}")
+        log(f"ok: {title!r} in front {when}")
+
+    def expect_gone(self, title, when):
+        wait_for(lambda: not self.views(title), 10, f"{title!r} to leave the screen {when}")
+        wait_for(lambda: self.a.window(title) is None, 10,
+                 f"{title!r} to be hidden over AT-SPI {when}")
+        log(f"ok: {title!r} gone {when}")
+
+    # -- input through the outer X server
+
+    def xdo(self, *args):
+        return run(["xdotool", *map(str, args)], env=self.s.env).strip()
+
+    def key(self, *keys):
+        self.xdo("key", "--clearmodifiers", *keys)
+
+    def type(self, text):
+        self.xdo("type", "--delay", "40", "--clearmodifiers", "--", text)
+
+    def click_global(self, gx, gy):
+        """A click at a point in weston's global (logical) coordinates.
+        weston's x11 backend takes the pointer's absolute position only when
+        it enters the output window, so the pointer leaves the window first
+        and comes back in at the target."""
+        ow, oh = self.s.output
+        self.xdo("mousemove", ow * self.s.scale + 40, oh * self.s.scale + 40)
+        time.sleep(0.1)
+        self.xdo("mousemove", round(gx * self.s.scale), round(gy * self.s.scale))
+        time.sleep(0.15)
+        self.xdo("click", "1")
+
+    def point(self, acc, view, window):
+        """Centre of a control in global logical coordinates. Qt reports
+        AT-SPI positions relative to the window's own area on Wayland; they
+        are scaled to the window's size in the scene graph."""
+        cx0, cy0, cx1, cy1 = view.content()
+        fx, fy, fw, fh = self.a.extents(window)
+        x, y, w, h = self.a.extents(acc)
+        sx, sy = (cx1 - cx0) / fw, (cy1 - cy0) / fh
+        return cx0 + (x - fx + w / 2) * sx, cy0 + (y - fy + h / 2) * sy
+
+    def click(self, acc, title=MAIN_TITLE, window=None):
+        self.click_global(*self.point(acc, self.view(title), window or self.main))
+
+    def click_decoration(self, title, which):
+        self.click_global(*self.view(title).button(which))
+
+    # -- reading back
+
+    def box(self, key):
+        return self.a.text(self.boxes[key])
+
+    def texts(self):
+        return {k: self.box(k) for k in base.BOXES}
+
+    def price(self):
+        # The same reading as on X11: the label right of "will cost you".
+        return base.Driver.price(self)
+
+    def expect(self, what, get, want, timeout=10):
+        return base.Driver.expect(self, what, get, want, timeout)
+
+    def expect_box(self, key, want, timeout=10):
+        self.expect(f"{key} text", lambda: self.box(key), want, timeout)
+
+    def expect_price(self, want):
+        self.expect("Price caption", self.price, want)
+
+    def expect_focus(self, key):
+        acc = self.boxes.get(key) or {"Convert": self.convert, "About": self.about}[key]
+        wait_for(lambda: self.a.has(acc, "FOCUSED"), 10, f"the focus in {key}")
+        log(f"ok: focus in {key}")
+
+    def expect_main_usable(self, when, focus, click=False):
+        """The main window is enabled, in front and has the keyboard focus
+        where it was: the user can go on. weston takes the keyboard from a
+        window that is minimised and gives it to no one, and a client cannot
+        take it back (weston 10 has no xdg-activation): after a minimise the
+        user clicks into the main window, here on a label, which takes no
+        focus of its own."""
+        wait_for(lambda: self.a.has(self.main, "ENABLED") and self.a.has(self.main, "SENSITIVE"),
+                 10, f"the main window to be enabled {when}")
+        self.expect_front(MAIN_TITLE, when)
+        if click:
+            self.click(self.a.must_find(self.main, "LABEL", "will cost you"))
+        self.expect_focus(focus)
+        log(f"ok: main window enabled, in front, focus in {focus} {when}")
+
+    def expect_main_disabled(self, when):
+        wait_for(lambda: not self.a.has(self.main, "ENABLED"), 10,
+                 f"the main window to be disabled {when}")
+
+    # -- start-up and the end
+
+    def start(self):
+        self.s.start_app()
+        self.main_view = wait_for(lambda: self.app_alive() and self.views(MAIN_TITLE), 30,
+                                  "the main window in weston's scene graph")[0]
+        wait_for(self.a.find_app, 20, "the program on the accessibility bus")
+        self.main = wait_for(lambda: self.a.window(MAIN_TITLE), 20,
+                             "the main window on the accessibility bus")
+        self.boxes = {k: self.a.must_find(self.main, "TEXT", name)
+                      for k, name in base.BOXES.items()}
+        self.convert = self.a.must_find(self.main, "PUSH_BUTTON", "Convert")
+        self.about = self.a.must_find(self.main, "PUSH_BUTTON", "About")
+        self.expect_focus("MPGBox")
+        log(f"ok: main window up: {self.main_view}")
+
+    def app_alive(self):
+        if self.s.app.poll() is not None:
+            raise Failure(f"the program exited with code {self.s.app.returncode}:\n"
+                          + self.s.read_log("app.log"))
+        return True
+
+    def close_main(self):
+        """Qt's own decoration: its close button sends the window a close
+        event (weston closes nothing on Alt+F4)."""
+        self.click_decoration(MAIN_TITLE, "close")
+        try:
+            code = self.s.app.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end after its main window was closed")
+        if code != 0:
+            raise Failure(f"the program exited with code {code}:\n" + self.s.read_log("app.log"))
+        log("ok: the decoration's close button ended the program with code 0")
+
+    # -- sizes and pictures
+
+    def check_size(self, title, design, scaled):
+        """Device pixels of the window's own area. The main window is laid
+        out for the output's density (96 logical ppi times the scale); About
+        keeps its design pixels, drawn for a ratio of 1."""
+        cx0, cy0, cx1, cy1 = self.view(title).content()
+        w, h = (cx1 - cx0) * self.s.scale, (cy1 - cy0) * self.s.scale
+        factor = 96 * self.s.scale / 120 if scaled else about_factor(self.s.scale)
+        want = (design[0] * factor, design[1] * factor)
+        log(f"{title}: {w}x{h} device pixels at scale {self.s.scale} (design "
+            f"{design[0]}x{design[1]}, x{factor:.2f} = {want[0]:.0f}x{want[1]:.0f})")
+        if not (abs(w - want[0]) <= 0.12 * want[0] and abs(h - want[1]) <= 0.12 * want[1]):
+            self.failures.append(f"{title} is {w}x{h} device pixels at scale {self.s.scale}, "
+                                 f"far from {want[0]:.0f}x{want[1]:.0f}")
+            log("FAIL (continuing): " + self.failures[-1])
+
+    def screenshot(self, title, name):
+        """The window as the compositor shows it, decoration included, in
+        device pixels."""
+        # A window may still be taking its final size (a message box sizes
+        # itself as it is shown): wait until the compositor has it steady.
+        last = None
+        for _ in range(20):
+            v = self.view(title)
+            if last is not None and repr(v) == repr(last):
+                break
+            last = v
+            time.sleep(0.2)
+        s = self.s.scale
+        path = os.path.join(self.s.args.screenshots, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        geometry = f"{(v.x1 - v.x0) * s}x{(v.y1 - v.y0) * s}+{v.x0 * s}+{v.y0 * s}"
+        run(["import", "-window", "root", "-crop", geometry, "+repage", path],
+            env=self.s.env, timeout=20)
+        log(f"screenshot {path}")
+
+
+def about_factor(scale):
+    """About's size in device pixels per design pixel: its design pixels on
+    a screen of ratio 1, two device pixels for each on a screen of ratio 2
+    (its picture has a version drawn at twice the size)."""
+    return 2 if scale >= 2 else 1
+
+
+# ------------------------------------------------------------------ scenarios
+
+def scenario_main(d, tag):
+    d.start()
+    d.check_size(MAIN_TITLE, DESIGN_SIZE, scaled=True)
+    d.type("30")
+    d.expect_box("MPGBox", "30")
+    d.key("Return")
+    d.expect_box("Decibelbox", "  9.42")
+    d.expect_price("£ 10.54")
+    d.expect_focus("MPGBox")
+    d.screenshot(MAIN_TITLE, f"main-wayland-{tag}.png")
+
+    # A click places the caret in the mpg box; an empty source box gives the
+    # "Error" box, in front, with the main window disabled behind it.
+    d.click(d.boxes["MPGBox"])
+    d.expect_focus("MPGBox")
+    d.key("ctrl+a")
+    d.key("BackSpace")
+    d.expect_box("MPGBox", "")
+
+    def error_box(how):
+        d.key("Return")
+        box = wait_for(lambda: d.a.window("Error"), 15, f"the Error box ({how})")
+        if d.a.find(box, name="Invalid or missing number !") is None:
+            raise Failure("the Error box does not say 'Invalid or missing number !':\n"
+                          + d.a.dump(box))
+        d.view("Error")
+        d.expect_front("Error", f"while the Error box is shown ({how})")
+        log(f"ok: box 'Error' says 'Invalid or missing number !' ({how})")
+
+    error_box("first")
+    d.screenshot("Error", f"error-wayland-{tag}.png")
+    d.key("Return")
+    d.expect_gone("Error", "after Enter")
+    d.expect_main_usable("after the Error box", "MPGBox")
+    d.expect_box("Decibelbox", "  9.42")
+    d.expect_price("£ 10.54")
+
+    # Minimising the box from Qt's decoration answers it: nothing is left
+    # waiting on a window the user cannot see.
+    error_box("to minimise")
+    d.click_decoration("Error", "minimize")
+    d.expect_gone("Error", "after its minimise button")
+    d.expect_main_usable("after the Error box was minimised", "MPGBox", click=True)
+
+    # The program goes on as before.
+    d.type("40")
+    d.key("Return")
+    d.expect_box("Decibelbox", "  7.06")
+    d.expect_price("£  7.90")
+
+    # An invalid distance escapes the command and is reported in the box
+    # captioned with the application title; minimised, it is answered too.
+    title = d.s.title
+    d.click(d.boxes["distance"])
+    d.expect_focus("distance")
+    d.key("ctrl+a")
+    d.type("x")
+    d.expect_box("distance", "x")
+    d.key("Return")
+    box = wait_for(lambda: d.a.window(title), 15, f"the {title!r} box")
+    message = "'x' is not a valid floating point value."
+    d.a.must_find(box, name=message)
+    d.expect_front(title, "while the uncaught-error box is shown")
+    log(f"ok: box {title!r} says {message!r}")
+    d.screenshot(title, f"uncaught-wayland-{tag}.png")
+    d.click_decoration(title, "minimize")
+    d.expect_gone(title, "after its minimise button")
+    d.expect_main_usable("after the uncaught-error box was minimised", "distance", click=True)
+    d.key("ctrl+a")
+    d.type("100")
+    d.key("Return")
+    d.expect_price("£  7.90")
+    d.close_main()
+
+
+def scenario_about(d, tag):
+    d.start()
+    d.type("30")
+    d.key("Return")
+    d.expect_box("Decibelbox", "  9.42")
+    before = d.texts()
+
+    def open_about(how):
+        if how == "mouse":
+            d.click(d.about)
+        else:
+            d.expect_focus("About")
+            d.key("Return")
+        d.view("About")
+        about = wait_for(lambda: d.a.window("About"), 10, "About on the accessibility bus")
+        ok = d.a.must_find(about, "PUSH_BUTTON", "OK")
+        wait_for(lambda: d.a.has(ok, "FOCUSED"), 10, "the focus on About's OK button")
+        d.expect_front("About", f"once opened ({how})")
+        d.expect_main_disabled(f"while About is shown ({how})")
+        log(f"ok: About opened ({how}), in front with the focus, main window disabled")
+        return about
+
+    def after_dismiss(how, click=False):
+        d.expect_gone("About", f"after {how}")
+        d.expect_main_usable(f"after About was dismissed ({how})", "About", click)
+        got = d.texts()
+        if got != before:
+            raise Failure(f"the boxes changed across About: {before} -> {got}")
+
+    # 1. Mouse, then Enter on OK. The disabled main window ignores a click
+    # and a key meanwhile.
+    about = open_about("mouse")
+    d.check_size("About", ABOUT_SIZE, scaled=False)
+    d.screenshot("About", f"about-wayland-{tag}.png")
+    d.click(d.boxes["MPGBox"])
+    d.type("5")
+    time.sleep(0.5)
+    if d.box("MPGBox") != "30":
+        raise Failure(f"the main window took input while About was shown: {d.box('MPGBox')!r}")
+    if not d.views("About"):
+        raise Failure("a click on the disabled main window closed About")
+    log("ok: the disabled main window ignored a click and a key")
+    # The click went to the main window's surface; a click on About's
+    # picture gives it the keyboard back.
+    cx0, cy0, _, _ = d.view("About").content()
+    d.click_global(cx0 + 40, cy0 + 40)
+    ok = d.a.must_find(about, "PUSH_BUTTON", "OK")
+    wait_for(lambda: d.a.has(ok, "FOCUSED"), 10, "the focus back on About's OK button")
+    d.key("Escape")
+    time.sleep(0.5)
+    if not d.views("About") or d.a.has(d.main, "ENABLED"):
+        raise Failure("Escape dismissed the About window")
+    log("ok: Escape left About open")
+    d.key("Return")
+    after_dismiss("Enter on OK")
+
+    # 2. Enter on the About button, then About's minimise button: About is
+    # put away as by OK, never left minimised with the main window waiting.
+    open_about("keyboard")
+    d.click_decoration("About", "minimize")
+    after_dismiss("its minimise button", click=True)
+
+    # 3. It opens again as a normal window, and its close button dismisses it.
+    open_about("keyboard")
+    d.click_decoration("About", "close")
+    after_dismiss("its close button")
+
+    # 4. A click on the dedication acts as OK.
+    about = open_about("mouse")
+    labels = [acc for acc in d.a.walk(about) if acc.getRole() == d.a.pyatspi.ROLE_LABEL]
+    if not labels:
+        raise Failure("the About window has no text")
+    dedication = max(labels, key=lambda acc: len(acc.name))
+    d.click(dedication, "About", about)
+    after_dismiss("a click on the dedication")
+
+    d.close_main()
+
+
+def inner(args):
+    session = WaylandSession(args)
+    signal.signal(signal.SIGALRM, lambda *_: (_ for _ in ()).throw(
+        Failure(f"the test ran over its {args.timeout} s limit")))
+    signal.alarm(args.timeout)
+    driver = None
+    tag = f"scale{args.scale}"
+    failure_shot = os.path.join(args.screenshots, f"failure-wayland-{args.scenario}-{tag}.png")
+    if os.path.exists(failure_shot):
+        os.remove(failure_shot)
+    try:
+        session.start_x()
+        session.start_weston()
+        session.start_a11y()
+        driver = Driver(session)
+        {"main": scenario_main, "about": scenario_about}[args.scenario](driver, tag)
+        if driver.failures:
+            raise Failure("; ".join(driver.failures))
+        log(f"PASS: {args.scenario} on Wayland at scale {args.scale}")
+        return 0
+    except Exception as e:
+        log(f"FAIL: {e}")
+        if not isinstance(e, Failure):
+            traceback.print_exc()
+        try:
+            if driver is not None and driver.a.app is not None:
+                print("Accessibility tree:\n" + driver.a.dump(), flush=True)
+            if driver is not None:
+                print(f"Scene graph: {session.scene()}", flush=True)
+        except Exception:
+            pass
+        try:
+            run(["import", "-window", "root", failure_shot], env=session.env, timeout=20)
+            log(f"screenshot {failure_shot}")
+        except Exception:
+            pass
+        return 1
+    finally:
+        signal.alarm(0)
+        for name, what in (("app.log", "Program output"), ("weston.log", "weston")):
+            text = session.read_log(name).strip()
+            if text and (name == "app.log" or driver is None or driver.failures):
+                print(f"{what}:\n" + text[-4000:], flush=True)
+        session.close()
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--app", required=True)
+    p.add_argument("--scenario", choices=("main", "about"), required=True)
+    p.add_argument("--scale", type=int, choices=(1, 2), default=1)
+    p.add_argument("--screenshots", default=os.path.join(os.getcwd(), "screenshots"))
+    p.add_argument("--timeout", type=int, default=120)
+    p.add_argument("--inner", action="store_true")
+    args = p.parse_args()
+    args.screenshots = os.path.abspath(args.screenshots)
+    if not os.access(args.app, os.X_OK):
+        log(f"FAIL: {args.app} is not an executable")
+        return 1
+    for tool in ("weston", "weston-debug", "Xvfb", "xdotool"):
+        if shutil.which(tool) is None:
+            log(f"FAIL: {tool} is not installed (scripts/install-deps.sh test)")
+            return 1
+    return inner(args) if args.inner else base.outer(args, HERE)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

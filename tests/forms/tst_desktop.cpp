@@ -1,0 +1,158 @@
+// How the windows sit together on the desktop: About and the message boxes
+// are transient for the window they belong to, and minimising one of them
+// never leaves a disabled main window waiting on a window nobody sees.
+// On the offscreen platform a minimise is what Qt's own Wayland decoration
+// does: a window-state request on the native window.
+
+#include "QtTestSupport.h"
+#include "core/NumberText.h"
+#include "forms/Convunit.h"
+#include "forms/Unit2.h"
+#include "platform/Desktop.h"
+
+#include <QMessageBox>
+#include <QWindow>
+#include <memory>
+
+using platform::TApplication;
+
+namespace {
+
+void Minimize(QWidget* w) {
+    w->windowHandle()->setWindowStates(Qt::WindowMinimized);
+}
+
+} // namespace
+
+class TestDesktop : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TApplication> app;
+
+    void Start() {
+        vantorel::LoadNumberSettings();
+        app = std::make_unique<TApplication>(QString(), QStringLiteral("/usr/bin/vantorel"));
+        app->CreateForm(Converter);
+        app->CreateForm(Form2);
+        Converter->show();
+        QVERIFY(QTest::qWaitForWindowActive(Converter));
+    }
+
+    void OpenAbout() {
+        Converter->Button3Click();
+        QVERIFY(Form2->isVisible());
+        QVERIFY(!Converter->isEnabled());
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form2));
+    }
+
+private slots:
+    void cleanup() { app.reset(); }
+
+    // Only the native windows are linked: a Qt parent would disable About
+    // whenever the main window is disabled, which is all the time it shows.
+    void aboutIsTransientForTheMainWindow() {
+        Start();
+        OpenAbout();
+        QVERIFY(Form2->windowHandle());
+        QCOMPARE(Form2->windowHandle()->transientParent(), Converter->windowHandle());
+        QCOMPARE(platform::TransientOwner(Form2), static_cast<QWidget*>(Converter));
+        QVERIFY(Form2->parentWidget() == nullptr);
+        QVERIFY(Form2->isEnabled() && Form2->Button1->isEnabled());
+        QCOMPARE(platform::TransientOwner(Converter), nullptr);
+    }
+
+    void minimisingAboutAloneDismissesIt() {
+        Start();
+        for (int round = 0; round < 2; ++round) { // and it comes back normal
+            OpenAbout();
+            QVERIFY(!Form2->isMinimized());
+            Minimize(Form2);
+            QTRY_VERIFY(!Form2->isVisible());
+            QVERIFY(Converter->isEnabled());
+            QVERIFY(Converter->isVisible());
+            QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Converter));
+            // The focus is where it was when About opened.
+            QCOMPARE(QApplication::focusWidget(), Converter->MPGBox);
+            QVERIFY(!(Form2->windowState() & Qt::WindowMinimized));
+        }
+    }
+
+    // A window manager that minimises the main window takes About with it:
+    // About stays in charge and comes back with the main window.
+    void minimisedWithTheMainWindowAboutStays() {
+        Start();
+        OpenAbout();
+        Minimize(Converter);
+        QTRY_VERIFY(Converter->isMinimized());
+        Form2->showMinimized();
+        QTest::qWait(50);
+        QVERIFY(Form2->isVisible());
+        QVERIFY(!Converter->isEnabled());
+
+        Converter->showNormal();
+        QTRY_VERIFY(!Form2->isMinimized());
+        QVERIFY(Form2->isVisible());
+        QVERIFY(!Converter->isEnabled());
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form2));
+        Form2->Button1Click();
+        QVERIFY(Converter->isEnabled());
+    }
+
+    // The real box: transient for the window that was active, and minimising
+    // it answers it, so Show() returns and the main window takes input.
+    void minimisingAMessageBoxAnswersIt() {
+        Start();
+        QPointer<QWidget> boxSeen;
+        QWindow* transientParent = nullptr;
+        bool minimised = false;
+        QTimer::singleShot(20, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            boxSeen = modal;
+            transientParent = modal->windowHandle()->transientParent();
+            minimised = true;
+            Minimize(modal);
+        });
+        // A safety net so that a box that stays does not hang the test.
+        QTimer::singleShot(3000, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        Converter->MPGBox->setText(QString());
+        Converter->Button1Click(); // "Invalid or missing number !"
+        QVERIFY(minimised);
+        QVERIFY2(clock.elapsed() < 2500, "the minimised box was not answered");
+        QCOMPARE(transientParent, Converter->windowHandle());
+        QVERIFY(Converter->isEnabled());
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Converter));
+    }
+
+    // The same for the box of an error that escapes an event handler.
+    void minimisingTheUncaughtErrorBoxAnswersIt() {
+        Start();
+        bool minimised = false;
+        QTimer::singleShot(20, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                minimised = true;
+                Minimize(modal);
+            }
+        });
+        QTimer::singleShot(3000, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        app->ShowUncaughtError("'x' is not a valid floating point value");
+        QVERIFY(minimised);
+        QVERIFY2(clock.elapsed() < 2500, "the minimised box was not answered");
+        QVERIFY(Converter->isEnabled());
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Converter));
+    }
+};
+
+VANTOREL_QTEST_MAIN(TestDesktop)
+#include "tst_desktop.moc"
