@@ -1327,11 +1327,32 @@ def scenario_a11y(d, shots):
     d.close_main("alt+F4")
 
 
+def arm_time_limit(seconds):
+    """Makes the inner stage fail, wherever it waits, once it has run for
+    `seconds`."""
+    signal.signal(signal.SIGALRM, lambda *_: (_ for _ in ()).throw(
+        Failure(f"the test ran over its {seconds} s limit")))
+    signal.alarm(seconds)
+
+
+def report_failure(error, driver, extra=None):
+    """Logs why a run failed and what the accessibility tree held then;
+    `extra()` prints what else the platform can tell."""
+    log(f"FAIL: {error}")
+    if not isinstance(error, Failure):
+        traceback.print_exc()
+    try:
+        if driver is not None and driver.a.app is not None:
+            print("Accessibility tree:\n" + driver.a.dump(), flush=True)
+        if driver is not None and extra is not None:
+            extra()
+    except Exception:
+        pass
+
+
 def inner(args):
     session = Session(args)
-    signal.signal(signal.SIGALRM, lambda *_: (_ for _ in ()).throw(
-        Failure(f"the test ran over its {args.timeout} s limit")))
-    signal.alarm(args.timeout)
+    arm_time_limit(args.timeout)
     driver = None
     failure_shot = os.path.join(args.screenshots, f"failure-{args.scenario}-{args.dpi}dpi.png")
     if os.path.exists(failure_shot):
@@ -1349,14 +1370,7 @@ def inner(args):
         log(f"PASS: {args.scenario} at {args.dpi} dpi")
         return 0
     except Exception as e:
-        log(f"FAIL: {e}")
-        if not isinstance(e, Failure):
-            traceback.print_exc()
-        try:
-            if driver is not None and driver.a.app is not None:
-                print("Accessibility tree:\n" + driver.a.dump(), flush=True)
-        except Exception:
-            pass
+        report_failure(e, driver)
         try:
             if session.app is not None and session.app.poll() is None:
                 X(session).screenshot("root", failure_shot)

@@ -28,7 +28,6 @@ import signal
 import subprocess
 import sys
 import time
-import traceback
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -519,9 +518,7 @@ def scenario_about(d, tag):
 
 def inner(args):
     session = WaylandSession(args)
-    signal.signal(signal.SIGALRM, lambda *_: (_ for _ in ()).throw(
-        Failure(f"the test ran over its {args.timeout} s limit")))
-    signal.alarm(args.timeout)
+    base.arm_time_limit(args.timeout)
     driver = None
     tag = f"scale{args.scale}"
     failure_shot = os.path.join(args.screenshots, f"failure-wayland-{args.scenario}-{tag}.png")
@@ -538,16 +535,8 @@ def inner(args):
         log(f"PASS: {args.scenario} on Wayland at scale {args.scale}")
         return 0
     except Exception as e:
-        log(f"FAIL: {e}")
-        if not isinstance(e, Failure):
-            traceback.print_exc()
-        try:
-            if driver is not None and driver.a.app is not None:
-                print("Accessibility tree:\n" + driver.a.dump(), flush=True)
-            if driver is not None:
-                print(f"Scene graph: {session.scene()}", flush=True)
-        except Exception:
-            pass
+        base.report_failure(e, driver,
+                            lambda: print(f"Scene graph: {session.scene()}", flush=True))
         try:
             run(["import", "-window", "root", failure_shot], env=session.env, timeout=20)
             log(f"screenshot {failure_shot}")
