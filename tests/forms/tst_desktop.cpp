@@ -22,6 +22,30 @@ void Minimize(QWidget* w) {
     w->windowHandle()->setWindowStates(Qt::WindowMinimized);
 }
 
+// What became of the next modal box.
+struct MinimisedBox {
+    bool minimised = false;
+    QWindow* transientParent = nullptr;
+};
+
+// Minimises the next modal box shortly after it shows, noting its transient
+// parent first. A box that stays is closed after 3 s, so that a failing test
+// does not hang.
+void MinimiseNextBox(MinimisedBox& box) {
+    QTimer::singleShot(20, [&box] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        box.transientParent = modal->windowHandle()->transientParent();
+        box.minimised = true;
+        Minimize(modal);
+    });
+    QTimer::singleShot(3000, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            QTest::keyClick(modal, Qt::Key_Escape);
+    });
+}
+
 } // namespace
 
 class TestDesktop : public QObject {
@@ -102,30 +126,15 @@ private slots:
     // it answers it, so Show() returns and the main window takes input.
     void minimisingAMessageBoxAnswersIt() {
         Start();
-        QPointer<QWidget> boxSeen;
-        QWindow* transientParent = nullptr;
-        bool minimised = false;
-        QTimer::singleShot(20, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal)
-                return;
-            boxSeen = modal;
-            transientParent = modal->windowHandle()->transientParent();
-            minimised = true;
-            Minimize(modal);
-        });
-        // A safety net so that a box that stays does not hang the test.
-        QTimer::singleShot(3000, [&] {
-            if (QWidget* modal = QApplication::activeModalWidget())
-                QTest::keyClick(modal, Qt::Key_Escape);
-        });
+        MinimisedBox box;
+        MinimiseNextBox(box);
         QElapsedTimer clock;
         clock.start();
         Converter->MPGBox->setText(QString());
         Converter->Button1Click(); // "Invalid or missing number !"
-        QVERIFY(minimised);
+        QVERIFY(box.minimised);
         QVERIFY2(clock.elapsed() < 2500, "the minimised box was not answered");
-        QCOMPARE(transientParent, Converter->windowHandle());
+        QCOMPARE(box.transientParent, Converter->windowHandle());
         QVERIFY(Converter->isEnabled());
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Converter));
     }
@@ -133,21 +142,12 @@ private slots:
     // The same for the box of an error that escapes an event handler.
     void minimisingTheUncaughtErrorBoxAnswersIt() {
         Start();
-        bool minimised = false;
-        QTimer::singleShot(20, [&] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                minimised = true;
-                Minimize(modal);
-            }
-        });
-        QTimer::singleShot(3000, [&] {
-            if (QWidget* modal = QApplication::activeModalWidget())
-                QTest::keyClick(modal, Qt::Key_Escape);
-        });
+        MinimisedBox box;
+        MinimiseNextBox(box);
         QElapsedTimer clock;
         clock.start();
         app->ShowUncaughtError("'x' is not a valid floating point value");
-        QVERIFY(minimised);
+        QVERIFY(box.minimised);
         QVERIFY2(clock.elapsed() < 2500, "the minimised box was not answered");
         QVERIFY(Converter->isEnabled());
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Converter));
