@@ -55,7 +55,10 @@ FormLayout MakeAboutLayout() {
     ok.kind = ControlKind::Button;
     ok.name = "Button1";
     ok.bounds = {72, 292, 89, 25};
-    ok.caption = "OK";
+    // Moved in from a temporary: assigning the two-character literal to the
+    // string in place makes GCC 12 at -O3 warn that its inline buffer may be
+    // used uninitialized (-Wmaybe-uninitialized), a false alarm.
+    ok.caption = std::string("OK");
     ok.font = AboutFont;
     ok.tabOrder = 0;
     ok.events = {{ControlEvent::Click, "Button1Click"}};
