@@ -40,7 +40,8 @@ parallel=$(( cores > 1 ? cores - 1 : 1 ))
 (( parallel > ${#targets[@]} )) && parallel=${#targets[@]}
 
 # Long digit strings (beyond the 4933 digits where extended overflows) need
-# inputs larger than libFuzzer's default limit.
+# inputs larger than libFuzzer's default limit. Each target prints its
+# verdict line as soon as it ends; the details of a failure follow at the end.
 run_one() {
   local t=$1
   mkdir -p "$work/$t/corpus" "$work/$t/artifacts"
@@ -49,9 +50,19 @@ run_one() {
   "$build/fuzz/$t" -max_total_time="$seconds" -max_len=12000 -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$work/$t/artifacts/" \
     "$work/$t/corpus" >"$work/$t/log" 2>&1 || rc=$?
-  echo "$rc" >"$work/$t/rc"
+  local runs artifacts
+  runs=$(grep -m1 -o 'stat::number_of_executed_units: [0-9]*' "$work/$t/log" | grep -o '[0-9]*$' || echo '?')
+  artifacts=$(find "$work/$t/artifacts" -type f | wc -l)
+  if [[ $rc -ne 0 || $artifacts -ne 0 ]]; then
+    echo "FAIL $t (exit $rc, $runs runs, $artifacts artifacts)"
+    echo 1 >"$work/$t/failed"
+  else
+    echo "ok   $t ($runs runs in ${seconds}s)"
+    echo 0 >"$work/$t/failed"
+  fi
 }
 
+echo "fuzzing ${#targets[@]} targets for ${seconds}s each, $parallel at a time"
 pids=()
 for t in "${targets[@]}"; do
   run_one "$t" &
@@ -64,16 +75,13 @@ wait "${pids[@]}" || true
 
 failed=0
 for t in "${targets[@]}"; do
-  rc=$(cat "$work/$t/rc" 2>/dev/null || echo 1)
-  runs=$(grep -m1 -o 'stat::number_of_executed_units: [0-9]*' "$work/$t/log" | grep -o '[0-9]*$' || echo '?')
-  artifacts=$(find "$work/$t/artifacts" -type f | wc -l)
-  if [[ $rc -ne 0 || $artifacts -ne 0 ]]; then
+  # A target whose verdict is missing did not finish: that is a failure too.
+  if [[ "$(cat "$work/$t/failed" 2>/dev/null || echo 1)" != 0 ]]; then
     failed=1
-    echo "FAIL $t (exit $rc, $runs runs)"
+    [[ -f "$work/$t/failed" ]] || echo "FAIL $t (no verdict)"
+    echo "-- $t:"
     grep -E -A3 'property violated|ERROR:|runtime error|SUMMARY' "$work/$t/log" | head -40 || true
     find "$work/$t/artifacts" -type f -printf '  artifact: %p\n'
-  else
-    echo "ok   $t ($runs runs in ${seconds}s)"
   fi
 done
 
