@@ -90,6 +90,10 @@ check_run_command() (
     echo "$1" >"$tmp/reason"
     exit 1
   }
+  local tool
+  for tool in Xvfb openbox xrdb xprop xdotool xwininfo import convert; do
+    command -v "$tool" >/dev/null || reason "$tool is not installed"
+  done
   # shellcheck source=lib/x-session.sh
   source scripts/lib/x-session.sh
   x_session_workdir
