@@ -94,7 +94,7 @@ check_run_command() (
   for tool in Xvfb openbox xrdb xprop xdotool xwininfo import convert; do
     command -v "$tool" >/dev/null || reason "$tool is not installed"
   done
-  # shellcheck source=lib/x-session.sh
+  # shellcheck source=scripts/lib/x-session.sh
   source scripts/lib/x-session.sh
   x_session_workdir
   x_session_start "$work" 96
