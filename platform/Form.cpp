@@ -9,7 +9,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -72,6 +71,16 @@ const char* EventName(ControlEvent e) {
     return "?";
 }
 
+// The font the controls are set in: the first control's that has one, else
+// the window's.
+FontSpec BuildingFont(const FormLayout& layout) {
+    for (const ControlSpec& control : layout.controls) {
+        if (control.font.pixelSize > 0)
+            return control.font;
+    }
+    return layout.font;
+}
+
 } // namespace
 
 TForm::TForm(QWidget* parent) : QWidget(parent) {}
@@ -99,17 +108,30 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
         const double ppi = s ? s->logicalDotsPerInch() : layout.designPpi;
         FontSpec scaledFont = layout.font;
         scaledFont.pixelSize = ScaledFontSize(layout.font.pixelSize, ppi, layout.designPpi);
-        const double scaledHeight = QFontMetricsF(MakeFont(scaledFont)).height();
-        const double designHeight = QFontMetricsF(MakeFont(layout.font)).height();
-        lineHeight_ = EffectiveLineHeight(scaledHeight, designHeight, layout.designLineHeight);
-        built_ = ScaleLayout(layout, lineHeight_);
+        // The window font's two sizes are measured from the face of the
+        // controls' font, at the size the controls get for the line height
+        // that the window font's size suggests. That is nearly always the
+        // line height measured, so the one font loaded for measuring is the
+        // font the controls are built in; where it is not, the layout is
+        // scaled for the measured height all the same.
+        const int expected = std::max(
+            1, MulDivRound(layout.designLineHeight, scaledFont.pixelSize,
+                           std::max(1, layout.font.pixelSize)));
+        FormLayout expectedLayout = ScaleLayout(layout, expected);
+        const LineHeightMeter meter(BuildingFont(expectedLayout));
+        lineHeight_ = EffectiveLineHeight(meter.Height(scaledFont), meter.Height(layout.font),
+                                          layout.designLineHeight);
+        built_ = lineHeight_ == expected ? std::move(expectedLayout)
+                                         : ScaleLayout(layout, lineHeight_);
     } else {
         built_ = DesignPixelLayout(layout);
     }
 
     setFont(MakeFont(built_.font));
     ApplySizeConstraints();
-    const ScopedApplicationFont buildingFont(font());
+    // The controls are built in their own font, so that no other font is
+    // loaded while they are (see ScopedApplicationFont).
+    const ScopedApplicationFont buildingFont(MakeFont(BuildingFont(built_)));
 
     std::vector<std::pair<int, QWidget*>> focusable;
 

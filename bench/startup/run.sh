@@ -6,6 +6,8 @@
 #
 # Usage: bench/startup/run.sh <build-dir> [rounds]
 #
+# With 0 rounds only the instruction counts are taken.
+#
 # Twice: on X11 (a private Xvfb with openbox, 96 dpi) and on Wayland (a
 # private weston, headless). Each round runs the three programs once each,
 # in an order that rotates from round to round, after one discarded warm-up
@@ -103,6 +105,7 @@ one_wayland() { # <program> -> "ms kb cpu"
 # measure <platform> <run function>: appends to $work/runs.txt
 measure() {
   local platform=$1 run=$2 p i k line
+  ((rounds > 0)) || return 0
   for p in "${programs[@]}"; do "$run" "$p" >/dev/null; done
   for ((i = 0; i < rounds; i++)); do
     for ((k = 0; k < ${#programs[@]}; k++)); do

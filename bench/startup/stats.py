@@ -77,6 +77,13 @@ def main():
     for platform, title in PLATFORMS.items():
         rounds = [r for (p, _), r in runs.items() if p == platform and len(r) == len(PROGRAMS)]
         if not rounds:
+            counts = {p: instructions.get((platform, p)) for p in PROGRAMS}
+            if all(counts.values()):
+                print(f"\n{title}: instructions to the first frame")
+                for p in PROGRAMS:
+                    print(f"{NAMES[p]:24} {counts[p] / 1e6:8.2f} M"
+                          f"   / bare {counts[p] / counts['bare']:.3f}"
+                          f"   / plain {counts[p] / counts['plain']:.3f}")
             continue
         print(f"\n{title}: {len(rounds)} rounds; median [95 % interval]")
         print(f"{'':24} {'first frame, ms':>26} {'peak RSS, kB':>26} {'CPU to frame, ms':>26} "

@@ -396,6 +396,26 @@ private slots:
 
     // The fallback sets the design's label texts in about the widths they
     // were laid out in.
+    // The line heights the layout is scaled by, measured from one loaded
+    // face resized, are those Qt gives for a font loaded at each size; for a
+    // family the face is not of, Qt's own figure is taken.
+    void lineHeightFromOneFace_data() {
+        QTest::addColumn<QString>("loaded");
+        QTest::addColumn<QString>("measured");
+        QTest::newRow("window font from the controls' font") << "MS Sans Serif" << "System";
+        QTest::newRow("same family") << "MS Sans Serif" << "MS Sans Serif";
+        QTest::newRow("another family") << "DejaVu Sans" << "System";
+    }
+    void lineHeightFromOneFace() {
+        QFETCH(QString, loaded);
+        QFETCH(QString, measured);
+        const LineHeightMeter meter(FontSpec{loaded.toStdString(), 12});
+        for (int size = 4; size <= 64; ++size) {
+            const FontSpec font{measured.toStdString(), size};
+            QCOMPARE(meter.Height(font), QFontMetricsF(MakeFont(font)).height());
+        }
+    }
+
     void fallbackKeepsTheDesignWidths() {
         const QFontMetricsF metrics(MakeFont({"MS Sans Serif", 15}));
         const std::pair<const char*, int> texts[] = {{"Miles per gallon :", 101},
