@@ -60,8 +60,7 @@ QFont MakeFont(const FontSpec& wanted) {
     return font;
 }
 
-LineHeightMeter::LineHeightMeter(const FontSpec& loaded)
-    : family_(InstalledFamily(loaded.family)) {
+LineHeightMeter::LineHeightMeter(const FontSpec& loaded) : family_(InstalledFamily(loaded.family)) {
     if (!family_.isEmpty())
         face_ = QRawFont::fromFont(MakeFont(loaded));
 }

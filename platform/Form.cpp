@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <optional>
 
 namespace platform {
 
@@ -114,24 +115,27 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
         // line height measured, so the one font loaded for measuring is the
         // font the controls are built in; where it is not, the layout is
         // scaled for the measured height all the same.
-        const int expected = std::max(
-            1, MulDivRound(layout.designLineHeight, scaledFont.pixelSize,
-                           std::max(1, layout.font.pixelSize)));
+        const int expected = std::max(1, MulDivRound(layout.designLineHeight, scaledFont.pixelSize,
+                                                     std::max(1, layout.font.pixelSize)));
         FormLayout expectedLayout = ScaleLayout(layout, expected);
         const LineHeightMeter meter(BuildingFont(expectedLayout));
         lineHeight_ = EffectiveLineHeight(meter.Height(scaledFont), meter.Height(layout.font),
                                           layout.designLineHeight);
-        built_ = lineHeight_ == expected ? std::move(expectedLayout)
-                                         : ScaleLayout(layout, lineHeight_);
+        built_ =
+            lineHeight_ == expected ? std::move(expectedLayout) : ScaleLayout(layout, lineHeight_);
     } else {
         built_ = DesignPixelLayout(layout);
     }
 
-    setFont(MakeFont(built_.font));
     ApplySizeConstraints();
     // The controls are built in their own font, so that no other font is
-    // loaded while they are (see ScopedApplicationFont).
-    const ScopedApplicationFont buildingFont(MakeFont(BuildingFont(built_)));
+    // loaded while they are: an edit box lays its text out while it is
+    // constructed, first in the application's font and then in its window's,
+    // before it has a font of its own (see ScopedApplicationFont). The window
+    // gets its own font once they all have theirs, which they keep.
+    const QFont buildingFont = MakeFont(BuildingFont(built_));
+    std::optional<ScopedApplicationFont> applicationFont(std::in_place, buildingFont);
+    setFont(buildingFont);
 
     std::vector<std::pair<int, QWidget*>> focusable;
 
@@ -220,6 +224,9 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
             sink->Bind(binding.event, it->second);
         }
     }
+
+    applicationFont.reset();
+    setFont(MakeFont(built_.font));
 
     // Names, descriptions and labels' connections, for screen readers.
     ApplyAccessibility(*this, built_.controls);

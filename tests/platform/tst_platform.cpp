@@ -402,9 +402,12 @@ private slots:
     void lineHeightFromOneFace_data() {
         QTest::addColumn<QString>("loaded");
         QTest::addColumn<QString>("measured");
-        QTest::newRow("window font from the controls' font") << "MS Sans Serif" << "System";
-        QTest::newRow("same family") << "MS Sans Serif" << "MS Sans Serif";
-        QTest::newRow("another family") << "DejaVu Sans" << "System";
+        QTest::newRow("window font from the controls' font") << "MS Sans Serif"
+                                                             << "System";
+        QTest::newRow("same family") << "MS Sans Serif"
+                                     << "MS Sans Serif";
+        QTest::newRow("another family") << "DejaVu Sans"
+                                        << "System";
     }
     void lineHeightFromOneFace() {
         QFETCH(QString, loaded);
