@@ -326,6 +326,47 @@ private slots:
         QCOMPARE(ApplicationTitleFromPath(path), title);
     }
 
+    // Lower-casing follows the locale where Unicode says it differs, and is
+    // the same as Qt's own (ICU's) everywhere.
+    void lowerCaseFollowsTheLocale_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("lower");
+        QTest::newRow("English I") << "en_GB"
+                                   << "FIIL"
+                                   << "fiil";
+        QTest::newRow("Turkish dotless I") << "tr_TR"
+                                           << "FIIL" << QString::fromUtf8("fııl");
+        QTest::newRow("Turkish dotted I")
+            << "tr_TR" << QString::fromUtf8("İSTANBUL") << QString::fromUtf8("istanbul");
+        QTest::newRow("Turkish I with combining dot")
+            << "tr_TR" << QString::fromUtf8("I\u0307X") << "ix";
+        QTest::newRow("Azerbaijani") << "az_AZ"
+                                     << "BIR" << QString::fromUtf8("bır");
+        QTest::newRow("Lithuanian accented I")
+            << "lt_LT" << QString::fromUtf8("\u00CCX") << QString::fromUtf8("i\u0307\u0300x");
+        QTest::newRow("Lithuanian I before an accent")
+            << "lt_LT" << QString::fromUtf8("I\u0301") << QString::fromUtf8("i\u0307\u0301");
+        QTest::newRow("Lithuanian plain I") << "lt_LT"
+                                            << "VILNIUS"
+                                            << "vilnius";
+        QTest::newRow("German") << "de_DE" << QString::fromUtf8("STRAẞE ÄÖÜ")
+                                << QString::fromUtf8("straße äöü");
+        QTest::newRow("Greek final sigma")
+            << "el_GR" << QString::fromUtf8("ΟΔΟΣ ΣΑΣ") << QString::fromUtf8("οδος σας");
+        QTest::newRow("final sigma anywhere")
+            << "en_GB" << QString::fromUtf8("ΟΔΟΣ") << QString::fromUtf8("οδος");
+        QTest::newRow("lone sigma") << "en_GB" << QString::fromUtf8("Σ") << QString::fromUtf8("σ");
+    }
+    void lowerCaseFollowsTheLocale() {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(QString, lower);
+        const QLocale l(locale);
+        QCOMPARE(LowerCase(text, l), lower);
+        QCOMPARE(LowerCase(text, l), l.toLower(text));
+    }
+
     void uncaughtErrorText_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("text");
