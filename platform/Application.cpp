@@ -15,11 +15,12 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QResource>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
-#include <QTimer>
 #include <QWidget>
+#include <QtEndian>
 #include <algorithm>
 #include <cstdio>
 
@@ -46,6 +47,34 @@ QImage ReadPng(const QString& path) {
     QImageReader reader(path, "png");
     reader.setAutoDetectImageFormat(false);
     return reader.read();
+}
+
+// The pixels the build embedded beside the picture at `path`, already
+// decoded (see resources/CMakeLists.txt): the width and the height, then the
+// premultiplied ARGB pixels, all 32-bit little-endian. Null when there are
+// none or they do not fit their size.
+QImage EmbeddedPixels(const QString& path) {
+    const QResource resource(path + QStringLiteral(".pixels"));
+    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression ||
+        resource.size() < 8)
+        return {};
+    const auto* bytes = reinterpret_cast<const uchar*>(resource.data());
+    const quint32 width = qFromLittleEndian<quint32>(bytes);
+    const quint32 height = qFromLittleEndian<quint32>(bytes + 4);
+    if (width == 0 || height == 0 || width > 1024 || height > 1024 ||
+        static_cast<quint64>(resource.size()) != 8 + quint64(width) * height * 4)
+        return {};
+    QImage image(static_cast<int>(width), static_cast<int>(height),
+                 QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {};
+    const uchar* pixel = bytes + 8;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x, pixel += 4)
+            row[x] = qFromLittleEndian<quint32>(pixel);
+    }
+    return image;
 }
 
 // A message box that never grows wider than three quarters of its screen's
@@ -301,15 +330,16 @@ TApplication::TApplication(const QString& iconPath, const QString& executablePat
     // The title is worked out when it is first needed (it captions only the
     // uncaught-error box), not on the way to the first frame.
     executablePath_ = executablePath;
-    // The icon is read once the event loop runs, after the main window has
-    // been shown: reading a PNG loads Qt's image-format plugins, which would
-    // otherwise delay the first sight of the window.
+    // The icon is there before any window is: the windows and the task bar
+    // show it from their first frame (Qt's own title bar on Wayland too).
+    // Its pixels come embedded, already decoded; without them the PNG is
+    // read with Qt's built-in reader alone.
     if (!iconPath.isEmpty()) {
-        QTimer::singleShot(0, qApp, [iconPath] {
-            const QImage icon = ReadPng(iconPath);
-            if (!icon.isNull())
-                QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
-        });
+        QImage icon = EmbeddedPixels(iconPath);
+        if (icon.isNull())
+            icon = ReadPng(iconPath);
+        if (!icon.isNull())
+            QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
     }
     current = this;
 }
