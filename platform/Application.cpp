@@ -5,6 +5,7 @@
 #include "Form.h"
 #include "core/Errors.h"
 
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QIcon>
 #include <QImage>
@@ -15,6 +16,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QPushButton>
 #include <QResource>
 #include <QScreen>
 #include <QShowEvent>
@@ -250,21 +252,71 @@ void AttachBoxToOwner(QMessageBox& box, QWidget* active) {
     AttachToOwnerAtShow(&box, owner, [guarded] {
         if (!guarded)
             return;
-        if (QAbstractButton* ok = guarded->button(QMessageBox::Ok))
+        if (QAbstractButton* ok = guarded->escapeButton())
             ok->click();
         else
             guarded->done(QMessageBox::Ok);
     });
 }
 
+// The text the platform gives a standard OK button ("OK", "&OK", ...),
+// taken from a button box told to give its buttons no icons, so that no
+// icon is looked up for it.
+QString StandardOkText() {
+    QDialogButtonBox probe;
+    probe.setStyleSheet(QStringLiteral("* { dialogbuttonbox-buttons-have-icons: 0; }"));
+    const QPushButton* ok = probe.addButton(QDialogButtonBox::Ok);
+    return ok ? ok->text() : QStringLiteral("OK");
+}
+
 } // namespace
+
+QIcon FusionOkIcon() {
+    QIcon icon;
+    for (int size : {16, 32, 128}) {
+        const QImage image = ReadPng(
+            QStringLiteral(":/qt-project.org/styles/commonstyle/images/standardbutton-ok-%1.png")
+                .arg(size));
+        if (image.isNull())
+            return {};
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
+// Qt's standard button asks the style for its icon, and Fusion reads its
+// pictures by file name, which loads every image-format plugin installed
+// (GIF, ICO, JPEG, ...) to let them claim the file: about half a megabyte,
+// at the first box. So where the icon is known (Fusion without a themed
+// icon) or not shown at all, the button is made here with the same text and
+// the same icon; elsewhere Qt makes it.
+QAbstractButton* AddOkButton(QMessageBox& box) {
+    const bool withIcon =
+        box.style()->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons, nullptr, &box);
+    QIcon icon;
+    if (withIcon) {
+        const bool fusion =
+            box.style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
+        const bool themed =
+            !QIcon::themeName().isEmpty() && QIcon::hasThemeIcon(QStringLiteral("dialog-ok"));
+        if (fusion && !themed)
+            icon = FusionOkIcon();
+        if (icon.isNull())
+            return box.addButton(QMessageBox::Ok);
+    }
+    QPushButton* ok = box.addButton(StandardOkText(), QMessageBox::AcceptRole);
+    ok->setIcon(icon);
+    return ok;
+}
 
 void QtMessageBoxes::Show(const MessageBoxRequest& request) {
     FittedMessageBox box(QMessageBox::Critical, QString::fromStdString(request.title),
-                         QString::fromStdString(request.text), QMessageBox::Ok);
+                         QString::fromStdString(request.text), QMessageBox::NoButton);
+    QAbstractButton* ok = AddOkButton(box);
     box.setWindowModality(Qt::ApplicationModal);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Ok);
+    if (auto* push = qobject_cast<QPushButton*>(ok))
+        box.setDefaultButton(push);
+    box.setEscapeButton(ok);
     box.setTextFormat(Qt::PlainText);
     // Without an owner window QDialog centres the box on the screen. When
     // it closes, the window that was active gets the activation back, as

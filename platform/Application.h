@@ -7,6 +7,7 @@
 #include "Controls.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLocale>
 #include <QString>
 #include <exception>
@@ -15,6 +16,9 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+class QAbstractButton;
+class QMessageBox;
 
 namespace platform {
 
@@ -72,6 +76,15 @@ class QtMessageBoxes final : public MessageBoxes {
 public:
     void Show(const MessageBoxRequest& request) override;
 };
+
+// Adds a message box's OK button: Qt's standard button, or one made like it
+// (the same text and icon, the accept role) where that spares Qt reading the
+// style's pictures by file name, which loads every image-format plugin.
+QAbstractButton* AddOkButton(QMessageBox& box);
+
+// The icon Fusion gives an OK button when the icon theme has none: Qt's own
+// pictures, read as PNG with the format given.
+QIcon FusionOkIcon();
 
 // A modal box through the application object's boxes, or a real box when
 // there is no application object.

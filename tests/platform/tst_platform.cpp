@@ -10,10 +10,15 @@
 
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleFactory>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 using namespace platform;
@@ -800,6 +805,54 @@ private slots:
 
     // However long its text, a box keeps a margin of the screen free: Qt
     // alone makes it as wide as an 800-pixel screen for a long line.
+    // The pictures of two icons at the sizes and ratios a button asks for.
+    static void CompareIcons(const QIcon& actual, const QIcon& expected) {
+        for (int size : {16, 32, 48}) {
+            for (qreal ratio : {1.0, 2.0}) {
+                const QPixmap a = actual.pixmap(QSize(size, size), ratio);
+                const QPixmap e = expected.pixmap(QSize(size, size), ratio);
+                QCOMPARE(a.size(), e.size());
+                QCOMPARE(a.devicePixelRatio(), e.devicePixelRatio());
+                // The pixels, not the images: a PNG's carries a colour space.
+                const QImage ai = a.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                const QImage ei = e.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                for (int y = 0; y < ai.height(); ++y) {
+                    for (int x = 0; x < ai.width(); ++x)
+                        QCOMPARE(ai.pixel(x, y), ei.pixel(x, y));
+                }
+            }
+        }
+    }
+
+    // Fusion's OK icon read directly is the one Qt's Fusion gives.
+    void fusionOkIconIsQts() {
+        if (QIcon::hasThemeIcon(QStringLiteral("dialog-ok")))
+            QSKIP("the icon theme has its own OK icon");
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("fusion")));
+        QVERIFY(fusion);
+        const QIcon ours = FusionOkIcon();
+        QVERIFY(!ours.isNull());
+        CompareIcons(ours, fusion->standardIcon(QStyle::SP_DialogOkButton));
+    }
+
+    // The OK button a box gets is Qt's standard one or one just like it:
+    // the text, the role, and the icon where the style shows one.
+    void okButtonIsLikeQts() {
+        QMessageBox ours;
+        QAbstractButton* ok = AddOkButton(ours);
+        QVERIFY(ok);
+        QMessageBox qts(QMessageBox::Critical, QStringLiteral("t"), QStringLiteral("x"),
+                        QMessageBox::Ok);
+        const QAbstractButton* standard = qts.button(QMessageBox::Ok);
+        QVERIFY(standard);
+        QCOMPARE(ok->text(), standard->text());
+        QCOMPARE(ours.buttonRole(ok), QMessageBox::AcceptRole);
+        QCOMPARE(ours.buttons().size(), 1);
+        QCOMPARE(ok->icon().isNull(), standard->icon().isNull());
+        if (!standard->icon().isNull())
+            CompareIcons(ok->icon(), standard->icon());
+    }
+
     void messageBoxNeverFillsTheScreen_data() {
         QTest::addColumn<QString>("text");
         QTest::newRow("one long word") << QString(400, QLatin1Char('W'));
