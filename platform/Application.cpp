@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QResource>
 #include <QScreen>
@@ -295,8 +296,13 @@ QAbstractButton* AddOkButton(QMessageBox& box) {
         box.style()->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons, nullptr, &box);
     QIcon icon;
     if (withIcon) {
+        // The program's own proxy style (which marks the focus) draws
+        // controls only; the icons are its base style's.
+        const QStyle* style = box.style();
+        while (const auto* proxy = qobject_cast<const QProxyStyle*>(style))
+            style = proxy->baseStyle();
         const bool fusion =
-            box.style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
+            style && style->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
         const bool themed =
             !QIcon::themeName().isEmpty() && QIcon::hasThemeIcon(QStringLiteral("dialog-ok"));
         if (fusion && !themed)
