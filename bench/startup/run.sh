@@ -6,7 +6,8 @@
 #
 # Usage: bench/startup/run.sh <build-dir> [rounds]
 #
-# With 0 rounds only the instruction counts are taken.
+# With 0 rounds only the instruction counts are taken. VANTOREL_BENCH_KEEP=DIR
+# keeps the raw figures (runs.txt, instructions.txt) in DIR.
 #
 # Twice: on X11 (a private Xvfb with openbox, 96 dpi) and on Wayland (a
 # private weston, headless). Each round runs the three programs once each,
