@@ -5,6 +5,7 @@
 #include "Form.h"
 #include "core/Errors.h"
 
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QIcon>
 #include <QImage>
@@ -15,11 +16,14 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QResource>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
-#include <QTimer>
 #include <QWidget>
+#include <QtEndian>
 #include <algorithm>
 #include <cstdio>
 
@@ -46,6 +50,34 @@ QImage ReadPng(const QString& path) {
     QImageReader reader(path, "png");
     reader.setAutoDetectImageFormat(false);
     return reader.read();
+}
+
+// The pixels the build embedded beside the picture at `path`, already
+// decoded (see resources/CMakeLists.txt): the width and the height, then the
+// premultiplied ARGB pixels, all 32-bit little-endian. Null when there are
+// none or they do not fit their size.
+QImage EmbeddedPixels(const QString& path) {
+    const QResource resource(path + QStringLiteral(".pixels"));
+    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression ||
+        resource.size() < 8)
+        return {};
+    const auto* bytes = reinterpret_cast<const uchar*>(resource.data());
+    const quint32 width = qFromLittleEndian<quint32>(bytes);
+    const quint32 height = qFromLittleEndian<quint32>(bytes + 4);
+    if (width == 0 || height == 0 || width > 1024 || height > 1024 ||
+        static_cast<quint64>(resource.size()) != 8 + quint64(width) * height * 4)
+        return {};
+    QImage image(static_cast<int>(width), static_cast<int>(height),
+                 QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {};
+    const uchar* pixel = bytes + 8;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x, pixel += 4)
+            row[x] = qFromLittleEndian<quint32>(pixel);
+    }
+    return image;
 }
 
 // A message box that never grows wider than three quarters of its screen's
@@ -105,7 +137,80 @@ ShowRequest LauncherShowRequest() {
     return ShowRequest::Normal;
 }
 
-QString ApplicationTitleFromPath(const QString& path) {
+namespace {
+
+bool CombinesAbove(QChar c) {
+    return c.combiningClass() == 230;
+}
+
+bool Cased(QChar c) {
+    return c.isUpper() || c.isLower() || c.isTitleCase();
+}
+
+// Unicode's Final_Sigma condition for the sigma at `at`: a cased letter
+// before it and none after it, marks between them not counted.
+bool FinalSigma(const QString& text, qsizetype at) {
+    qsizetype before = at - 1;
+    while (before >= 0 && text.at(before).isMark())
+        --before;
+    if (before < 0 || !Cased(text.at(before)))
+        return false;
+    qsizetype after = at + 1;
+    while (after < text.size() && text.at(after).isMark())
+        ++after;
+    return after >= text.size() || !Cased(text.at(after));
+}
+
+} // namespace
+
+QString LowerCase(const QString& text, const QLocale& locale) {
+    // Unicode's default mapping (QString::toLower, which needs no ICU), with
+    // the rules of Unicode's SpecialCasing that depend on the locale or on
+    // the neighbouring letters applied first: the final sigma,
+    // Turkish and Azerbaijani dotted and dotless i, and Lithuanian's dot
+    // kept above a lower-case i that carries an accent. QLocale::toLower
+    // would give the same, but loads ICU and its data for it.
+    const QLocale::Language language = locale.language();
+    const bool turkic = language == QLocale::Turkish || language == QLocale::Azerbaijani;
+    const bool lithuanian = language == QLocale::Lithuanian;
+    if (!turkic && !lithuanian && !text.contains(QChar(0x03A3)))
+        return text.toLower();
+    QString out;
+    out.reserve(text.size() + 4);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const bool beforeAbove = i + 1 < text.size() && CombinesAbove(text.at(i + 1));
+        if (turkic && c == QChar(0x0130)) {
+            out += QLatin1Char('i');
+        } else if (turkic && c == QLatin1Char('I')) {
+            if (i + 1 < text.size() && text.at(i + 1) == QChar(0x0307)) {
+                out += QLatin1Char('i'); // the dot goes into the letter
+                ++i;
+            } else {
+                out += QChar(0x0131);
+            }
+        } else if (lithuanian &&
+                   (c == QLatin1Char('I') || c == QLatin1Char('J') || c == QChar(0x012E)) &&
+                   beforeAbove) {
+            out += c.toLower();
+            out += QChar(0x0307);
+        } else if (lithuanian && c == QChar(0x00CC)) {
+            out += QStringView(u"i\u0307\u0300");
+        } else if (lithuanian && c == QChar(0x00CD)) {
+            out += QStringView(u"i\u0307\u0301");
+        } else if (lithuanian && c == QChar(0x0128)) {
+            out += QStringView(u"i\u0307\u0303");
+        } else if (c == QChar(0x03A3)) {
+            // Greek capital sigma at the end of a word is the final sigma.
+            out += FinalSigma(text, i) ? QChar(0x03C2) : QChar(0x03C3);
+        } else {
+            out += c;
+        }
+    }
+    return out.toLower();
+}
+
+QString ApplicationTitleFromPath(const QString& path, const QLocale& locale) {
     QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     const qsizetype dot = name.indexOf(QLatin1Char('.'));
     if (dot >= 0)
@@ -114,7 +219,7 @@ QString ApplicationTitleFromPath(const QString& path) {
         return name;
     // The first character (a whole code point) keeps its case.
     const qsizetype firstLength = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
-    QString title = name.left(firstLength) + QLocale().toLower(name.mid(firstLength));
+    QString title = name.left(firstLength) + LowerCase(name.mid(firstLength), locale);
     // At most 255 characters, never splitting a surrogate pair.
     qsizetype units = 0;
     for (int characters = 0; units < title.size() && characters < 255; ++characters)
@@ -148,21 +253,76 @@ void AttachBoxToOwner(QMessageBox& box, QWidget* active) {
     AttachToOwnerAtShow(&box, owner, [guarded] {
         if (!guarded)
             return;
-        if (QAbstractButton* ok = guarded->button(QMessageBox::Ok))
+        if (QAbstractButton* ok = guarded->escapeButton())
             ok->click();
         else
             guarded->done(QMessageBox::Ok);
     });
 }
 
+// The text the platform gives a standard OK button ("OK", "&OK", ...),
+// taken from a button box told to give its buttons no icons, so that no
+// icon is looked up for it.
+QString StandardOkText() {
+    QDialogButtonBox probe;
+    probe.setStyleSheet(QStringLiteral("* { dialogbuttonbox-buttons-have-icons: 0; }"));
+    const QPushButton* ok = probe.addButton(QDialogButtonBox::Ok);
+    return ok ? ok->text() : QStringLiteral("OK");
+}
+
 } // namespace
+
+QIcon FusionOkIcon() {
+    QIcon icon;
+    for (int size : {16, 32, 128}) {
+        const QImage image = ReadPng(
+            QStringLiteral(":/qt-project.org/styles/commonstyle/images/standardbutton-ok-%1.png")
+                .arg(size));
+        if (image.isNull())
+            return {};
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
+// Qt's standard button asks the style for its icon, and Fusion reads its
+// pictures by file name, which loads every image-format plugin installed
+// (GIF, ICO, JPEG, ...) to let them claim the file: about half a megabyte,
+// at the first box. So where the icon is known (Fusion without a themed
+// icon) or not shown at all, the button is made here with the same text and
+// the same icon; elsewhere Qt makes it.
+QAbstractButton* AddOkButton(QMessageBox& box) {
+    const bool withIcon =
+        box.style()->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons, nullptr, &box);
+    QIcon icon;
+    if (withIcon) {
+        // The program's own proxy style (which marks the focus) draws
+        // controls only; the icons are its base style's.
+        const QStyle* style = box.style();
+        while (const auto* proxy = qobject_cast<const QProxyStyle*>(style))
+            style = proxy->baseStyle();
+        const bool fusion =
+            style && style->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
+        const bool themed =
+            !QIcon::themeName().isEmpty() && QIcon::hasThemeIcon(QStringLiteral("dialog-ok"));
+        if (fusion && !themed)
+            icon = FusionOkIcon();
+        if (icon.isNull())
+            return box.addButton(QMessageBox::Ok);
+    }
+    QPushButton* ok = box.addButton(StandardOkText(), QMessageBox::AcceptRole);
+    ok->setIcon(icon);
+    return ok;
+}
 
 void QtMessageBoxes::Show(const MessageBoxRequest& request) {
     FittedMessageBox box(QMessageBox::Critical, QString::fromStdString(request.title),
-                         QString::fromStdString(request.text), QMessageBox::Ok);
+                         QString::fromStdString(request.text), QMessageBox::NoButton);
+    QAbstractButton* ok = AddOkButton(box);
     box.setWindowModality(Qt::ApplicationModal);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Ok);
+    if (auto* push = qobject_cast<QPushButton*>(ok))
+        box.setDefaultButton(push);
+    box.setEscapeButton(ok);
     box.setTextFormat(Qt::PlainText);
     // Without an owner window QDialog centres the box on the screen. When
     // it closes, the window that was active gets the activation back, as
@@ -225,17 +385,19 @@ bool Platform::event(QEvent* event) {
 // --- TApplication ------------------------------------------------------------
 
 TApplication::TApplication(const QString& iconPath, const QString& executablePath) {
-    title_ = ApplicationTitleFromPath(
-        executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : executablePath);
-    // The icon is read once the event loop runs, after the main window has
-    // been shown: reading a PNG loads Qt's image-format plugins, which would
-    // otherwise delay the first sight of the window.
+    // The title is worked out when it is first needed (it captions only the
+    // uncaught-error box), not on the way to the first frame.
+    executablePath_ = executablePath;
+    // The icon is there before any window is: the windows and the task bar
+    // show it from their first frame (Qt's own title bar on Wayland too).
+    // Its pixels come embedded, already decoded; without them the PNG is
+    // read with Qt's built-in reader alone.
     if (!iconPath.isEmpty()) {
-        QTimer::singleShot(0, qApp, [iconPath] {
-            const QImage icon = ReadPng(iconPath);
-            if (!icon.isNull())
-                QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
-        });
+        QImage icon = EmbeddedPixels(iconPath);
+        if (icon.isNull())
+            icon = ReadPng(iconPath);
+        if (!icon.isNull())
+            QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
     }
     current = this;
 }
@@ -251,6 +413,14 @@ TApplication::~TApplication() {
     }
     if (current == this)
         current = nullptr;
+}
+
+const QString& TApplication::Title() const {
+    if (!title_) {
+        title_ = ApplicationTitleFromPath(
+            executablePath_.isEmpty() ? QCoreApplication::applicationFilePath() : executablePath_);
+    }
+    return *title_;
 }
 
 TApplication* TApplication::Current() {

@@ -7,12 +7,18 @@
 #include "Controls.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QLocale>
 #include <QString>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+class QAbstractButton;
+class QMessageBox;
 
 namespace platform {
 
@@ -32,9 +38,13 @@ ShowRequest LauncherShowRequest();
 
 // The title derived from an executable's path: the file name without its
 // directory, cut at its first ".", every character after the first lower-cased
-// (locale-aware, in the default locale), at most 255 characters.
+// (locale-aware, in `locale`), at most 255 characters.
 // "FUEL.EXE" gives "Fuel", "/x/MyConv.Exe" gives "Myconv".
-QString ApplicationTitleFromPath(const QString& path);
+QString ApplicationTitleFromPath(const QString& path, const QLocale& locale = QLocale());
+
+// `text` lower-cased the way `locale` lower-cases it: Unicode's default
+// mapping, with the Turkish, Azerbaijani and Lithuanian rules for i.
+QString LowerCase(const QString& text, const QLocale& locale);
 
 // The text of the uncaught-error box for an error's message: a full stop is
 // added when the message is not empty and its last character sorts after ".".
@@ -66,6 +76,15 @@ class QtMessageBoxes final : public MessageBoxes {
 public:
     void Show(const MessageBoxRequest& request) override;
 };
+
+// Adds a message box's OK button: Qt's standard button, or one made like it
+// (the same text and icon, the accept role) where that spares Qt reading the
+// style's pictures by file name, which loads every image-format plugin.
+QAbstractButton* AddOkButton(QMessageBox& box);
+
+// The icon Fusion gives an OK button when the icon theme has none: Qt's own
+// pictures, read as PNG with the format given.
+QIcon FusionOkIcon();
 
 // A modal box through the application object's boxes, or a real box when
 // there is no application object.
@@ -106,7 +125,8 @@ public:
     // The application object of the process, or null.
     static TApplication* Current();
 
-    const QString& Title() const { return title_; }
+    // Worked out from the executable's path the first time it is asked for.
+    const QString& Title() const;
 
     // Creates a form of class T, points `global` at it and keeps it until the
     // application object is destroyed (then `global` becomes null). The first
@@ -146,7 +166,8 @@ public:
 private:
     void Adopt(std::unique_ptr<TForm> form, std::function<void()> forget);
 
-    QString title_;
+    QString executablePath_;
+    mutable std::optional<QString> title_;
     std::vector<std::pair<std::unique_ptr<TForm>, std::function<void()>>> forms_;
     QtMessageBoxes realBoxes_;
     MessageBoxes* boxes_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <algorithm>
 
 namespace platform {
@@ -57,6 +58,23 @@ QFont MakeFont(const FontSpec& wanted) {
     if (wanted.pixelSize > 0)
         font.setPixelSize(FallbackPixelSize(wanted.family, family, wanted.pixelSize));
     return font;
+}
+
+LineHeightMeter::LineHeightMeter(const FontSpec& loaded) : family_(InstalledFamily(loaded.family)) {
+    if (!family_.isEmpty())
+        face_ = QRawFont::fromFont(MakeFont(loaded));
+}
+
+double LineHeightMeter::Height(const FontSpec& font) const {
+    const QFont made = MakeFont(font);
+    if (family_.isEmpty() || !face_.isValid() || InstalledFamily(font.family) != family_ ||
+        made.pixelSize() <= 0)
+        return QFontMetricsF(made).height();
+    // The same face at another size: its metrics come from the font file at
+    // that size, with the rendering settings fontconfig gave the face.
+    QRawFont sized = face_;
+    sized.setPixelSize(made.pixelSize());
+    return sized.ascent() + sized.descent();
 }
 
 ScopedApplicationFont::ScopedApplicationFont(const QFont& font) {

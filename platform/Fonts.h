@@ -8,6 +8,7 @@
 #include "Layout.h"
 
 #include <QFont>
+#include <QRawFont>
 #include <QStringList>
 
 namespace platform {
@@ -24,6 +25,23 @@ QStringList FontFamilies(const std::string& designFamily);
 // (Liberation Sans at 13 px sets the labels in the widths MS Sans Serif
 // takes at 15 px).
 QFont MakeFont(const FontSpec& wanted);
+
+// Line heights (ascent plus descent, unrounded, as QFontMetricsF::height()
+// gives them) of fonts made by MakeFont, taken where it can from the face of
+// one font that is loaded anyway, resized: that asks fontconfig nothing,
+// where every QFont of another size Qt loads costs a fontconfig query and a
+// face of its own. A font of another family is measured the ordinary way.
+class LineHeightMeter {
+public:
+    // Loads `loaded`, the font the measuring is done with.
+    explicit LineHeightMeter(const FontSpec& loaded);
+    // The line height of MakeFont(font).
+    double Height(const FontSpec& font) const;
+
+private:
+    QString family_; // the installed family `loaded` resolved to; empty: none
+    QRawFont face_;
+};
 
 // Makes `font` the application's default font while it lives, and puts the
 // previous one back after. Qt lays out an edit box's (empty) text in the

@@ -9,12 +9,12 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <optional>
 
 namespace platform {
 
@@ -72,6 +72,16 @@ const char* EventName(ControlEvent e) {
     return "?";
 }
 
+// The font the controls are set in: the first control's that has one, else
+// the window's.
+FontSpec BuildingFont(const FormLayout& layout) {
+    for (const ControlSpec& control : layout.controls) {
+        if (control.font.pixelSize > 0)
+            return control.font;
+    }
+    return layout.font;
+}
+
 } // namespace
 
 TForm::TForm(QWidget* parent) : QWidget(parent) {}
@@ -99,17 +109,33 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
         const double ppi = s ? s->logicalDotsPerInch() : layout.designPpi;
         FontSpec scaledFont = layout.font;
         scaledFont.pixelSize = ScaledFontSize(layout.font.pixelSize, ppi, layout.designPpi);
-        const double scaledHeight = QFontMetricsF(MakeFont(scaledFont)).height();
-        const double designHeight = QFontMetricsF(MakeFont(layout.font)).height();
-        lineHeight_ = EffectiveLineHeight(scaledHeight, designHeight, layout.designLineHeight);
-        built_ = ScaleLayout(layout, lineHeight_);
+        // The window font's two sizes are measured from the face of the
+        // controls' font, at the size the controls get for the line height
+        // that the window font's size suggests. That is nearly always the
+        // line height measured, so the one font loaded for measuring is the
+        // font the controls are built in; where it is not, the layout is
+        // scaled for the measured height all the same.
+        const int expected = std::max(1, MulDivRound(layout.designLineHeight, scaledFont.pixelSize,
+                                                     std::max(1, layout.font.pixelSize)));
+        FormLayout expectedLayout = ScaleLayout(layout, expected);
+        const LineHeightMeter meter(BuildingFont(expectedLayout));
+        lineHeight_ = EffectiveLineHeight(meter.Height(scaledFont), meter.Height(layout.font),
+                                          layout.designLineHeight);
+        built_ =
+            lineHeight_ == expected ? std::move(expectedLayout) : ScaleLayout(layout, lineHeight_);
     } else {
         built_ = DesignPixelLayout(layout);
     }
 
-    setFont(MakeFont(built_.font));
     ApplySizeConstraints();
-    const ScopedApplicationFont buildingFont(font());
+    // The controls are built in their own font, so that no other font is
+    // loaded while they are: an edit box lays its text out while it is
+    // constructed, first in the application's font and then in its window's,
+    // before it has a font of its own (see ScopedApplicationFont). The window
+    // gets its own font once they all have theirs, which they keep.
+    const QFont buildingFont = MakeFont(BuildingFont(built_));
+    std::optional<ScopedApplicationFont> applicationFont(std::in_place, buildingFont);
+    setFont(buildingFont);
 
     std::vector<std::pair<int, QWidget*>> focusable;
 
@@ -198,6 +224,9 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
             sink->Bind(binding.event, it->second);
         }
     }
+
+    applicationFont.reset();
+    setFont(MakeFont(built_.font));
 
     // Names, descriptions and labels' connections, for screen readers.
     ApplyAccessibility(*this, built_.controls);

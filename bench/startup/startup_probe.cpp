@@ -1,19 +1,28 @@
-// Starts one program, times it from the fork to the moment its main window is
-// mapped and viewable on the X server, then closes that window the way a
-// window manager does (WM_DELETE_WINDOW) and reaps the program.
+// Starts one program, times it from the fork to its first frame: the first
+// time the X server reports drawing into its window with the wanted title
+// (an X DAMAGE event), 200 ms later closes that window the way a window
+// manager does (WM_DELETE_WINDOW) and reaps the program.
 //
 // Usage: vantorel_startup_probe <window title> <timeout seconds> -- <program> [args...]
 // Prints one line: shown_ms=<float> maxrss_kb=<int> cpu_ms=<float> exit=<int>
-// where cpu_ms is the CPU time the program had used when its window was shown.
+// where shown_ms is the time to the first frame and cpu_ms the CPU time the
+// program had used when it was seen.
+//
+// Every window created at the top level gets a damage object as soon as the
+// server reports its creation (long before a client can draw into it: it is
+// mapped, reparented by the window manager and exposed first). Qt creates its
+// windows with no background, so the server paints nothing into them itself:
+// the first damage is the program's first frame, put into the window from
+// its backing store. The title is read when the damage arrives, which keeps
+// the window manager's frames and the program's other windows out.
 //
 // The peak resident set size comes from wait4()'s rusage, the same figure GNU
-// time reports as "Maximum resident set size". The window is found by walking
-// the window tree whenever the X server reports a structure change below the
-// root (a window manager reparents clients into frames, so the client can be a
-// grandchild of the root), with a short poll as a fallback.
+// time reports as "Maximum resident set size"; it covers the 200 ms after the
+// first frame too, so that work a program puts off until then is counted.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -59,33 +68,6 @@ std::string windowName(Display* dpy, Window w, Atom netWmName, Atom utf8) {
         return name;
     }
     return {};
-}
-
-bool viewable(Display* dpy, Window w) {
-    XWindowAttributes attrs;
-    return XGetWindowAttributes(dpy, w, &attrs) != 0 && attrs.map_state == IsViewable;
-}
-
-// Depth-first search for a viewable window with the wanted title.
-std::optional<Window> findShown(Display* dpy, Window from, const std::string& title, Atom netWmName,
-                                Atom utf8, int depth) {
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(dpy, from, &root, &parent, &children, &count) == 0)
-        return std::nullopt;
-    std::optional<Window> found;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-        Window w = children[i];
-        if (windowName(dpy, w, netWmName, utf8) == title && viewable(dpy, w))
-            found = w;
-        else if (depth > 0)
-            found = findShown(dpy, w, title, netWmName, utf8, depth - 1);
-    }
-    if (children != nullptr)
-        XFree(children);
-    return found;
 }
 
 void closeWindow(Display* dpy, Window w) {
@@ -146,10 +128,16 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     XSetErrorHandler(ignoreXError);
+    int damageEvent = 0;
+    int damageError = 0;
+    if (!XDamageQueryExtension(dpy, &damageEvent, &damageError)) {
+        std::fprintf(stderr, "the X server has no DAMAGE extension\n");
+        return 2;
+    }
     const Window root = DefaultRootWindow(dpy);
     const Atom netWmName = XInternAtom(dpy, "_NET_WM_NAME", False);
     const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
-    XSelectInput(dpy, root, SubstructureNotifyMask | PropertyChangeMask);
+    XSelectInput(dpy, root, SubstructureNotifyMask);
     XSync(dpy, False);
 
     const Clock::time_point t0 = Clock::now();
@@ -170,19 +158,25 @@ int main(int argc, char* argv[]) {
     double shownCpuMs = -1;
     const int fd = ConnectionNumber(dpy);
     while (!shown) {
-        while (XPending(dpy) > 0) {
+        while (XPending(dpy) > 0 && !shown) {
             XEvent ev;
             XNextEvent(dpy, &ev);
+            if (ev.type == CreateNotify) {
+                XDamageCreate(dpy, ev.xcreatewindow.window, XDamageReportNonEmpty);
+                XFlush(dpy);
+            } else if (ev.type == damageEvent + XDamageNotify) {
+                const auto* damage = reinterpret_cast<const XDamageNotifyEvent*>(&ev);
+                if (windowName(dpy, damage->drawable, netWmName, utf8) == title) {
+                    shownMs = msSince(t0);
+                    shownCpuMs = cpuMs(child);
+                    shown = damage->drawable;
+                }
+            }
         }
-        shown = findShown(dpy, root, title, netWmName, utf8, 2);
-        if (shown) {
-            shownMs = msSince(t0);
-            shownCpuMs = cpuMs(child);
+        if (shown)
             break;
-        }
         if (msSince(t0) > timeoutMs || waitpid(child, nullptr, WNOHANG) == child) {
-            std::fprintf(stderr, "no viewable window \"%s\" within the time limit\n",
-                         title.c_str());
+            std::fprintf(stderr, "no frame of \"%s\" within the time limit\n", title.c_str());
             kill(child, SIGKILL);
             waitpid(child, nullptr, 0);
             return 1;
@@ -190,10 +184,11 @@ int main(int argc, char* argv[]) {
         fd_set fds;
         FD_ZERO(&fds);
         FD_SET(fd, &fds);
-        timeval tv{0, 2000};
+        timeval tv{0, 20000};
         select(fd + 1, &fds, nullptr, nullptr, &tv);
     }
 
+    usleep(200000);
     closeWindow(dpy, *shown);
 
     int status = 0;

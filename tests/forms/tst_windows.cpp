@@ -15,6 +15,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QImageReader>
 #include <QPixmap>
 #include <QWindow>
 #include <QtMath>
@@ -168,6 +169,22 @@ private slots:
             QVERIFY(!QApplication::windowIcon().isNull());
             QVERIFY(QApplication::windowIcon().availableSizes().contains(QSize(32, 32)));
             QCOMPARE(Converter->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+            // The icon shown is the picture's pixels, whether they came
+            // embedded by the build or read from the PNG.
+            QImageReader reader(QStringLiteral(":/vantorel/MAINICON.png"), "png");
+            const QImage picture =
+                reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            // (The pixels, not the images: the PNG's carries a colour space.)
+            const QImage shown = QApplication::windowIcon()
+                                     .pixmap(QSize(32, 32), 1.0)
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QCOMPARE(shown.size(), picture.size());
+            for (int y = 0; y < shown.height(); ++y) {
+                for (int x = 0; x < shown.width(); ++x)
+                    QCOMPARE(shown.pixel(x, y), picture.pixel(x, y));
+            }
+            QVERIFY(QFile::exists(QStringLiteral(":/vantorel/MAINICON.png.pixels")));
         }
         // Screen readers: boxes are named by their labels, the cost is not.
         QCOMPARE(Converter->MPGBox->accessibleName(), QStringLiteral("Miles per gallon :"));

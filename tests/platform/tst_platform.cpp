@@ -10,10 +10,15 @@
 
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleFactory>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 using namespace platform;
@@ -326,6 +331,47 @@ private slots:
         QCOMPARE(ApplicationTitleFromPath(path), title);
     }
 
+    // Lower-casing follows the locale where Unicode says it differs, and is
+    // the same as Qt's own (ICU's) everywhere.
+    void lowerCaseFollowsTheLocale_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("lower");
+        QTest::newRow("English I") << "en_GB"
+                                   << "FIIL"
+                                   << "fiil";
+        QTest::newRow("Turkish dotless I") << "tr_TR"
+                                           << "FIIL" << QString::fromUtf8("fııl");
+        QTest::newRow("Turkish dotted I")
+            << "tr_TR" << QString::fromUtf8("İSTANBUL") << QString::fromUtf8("istanbul");
+        QTest::newRow("Turkish I with combining dot")
+            << "tr_TR" << QString::fromUtf8("I\u0307X") << "ix";
+        QTest::newRow("Azerbaijani") << "az_AZ"
+                                     << "BIR" << QString::fromUtf8("bır");
+        QTest::newRow("Lithuanian accented I")
+            << "lt_LT" << QString::fromUtf8("\u00CCX") << QString::fromUtf8("i\u0307\u0300x");
+        QTest::newRow("Lithuanian I before an accent")
+            << "lt_LT" << QString::fromUtf8("I\u0301") << QString::fromUtf8("i\u0307\u0301");
+        QTest::newRow("Lithuanian plain I") << "lt_LT"
+                                            << "VILNIUS"
+                                            << "vilnius";
+        QTest::newRow("German") << "de_DE" << QString::fromUtf8("STRAẞE ÄÖÜ")
+                                << QString::fromUtf8("straße äöü");
+        QTest::newRow("Greek final sigma")
+            << "el_GR" << QString::fromUtf8("ΟΔΟΣ ΣΑΣ") << QString::fromUtf8("οδος σας");
+        QTest::newRow("final sigma anywhere")
+            << "en_GB" << QString::fromUtf8("ΟΔΟΣ") << QString::fromUtf8("οδος");
+        QTest::newRow("lone sigma") << "en_GB" << QString::fromUtf8("Σ") << QString::fromUtf8("σ");
+    }
+    void lowerCaseFollowsTheLocale() {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(QString, lower);
+        const QLocale l(locale);
+        QCOMPARE(LowerCase(text, l), lower);
+        QCOMPARE(LowerCase(text, l), l.toLower(text));
+    }
+
     void uncaughtErrorText_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("text");
@@ -396,6 +442,29 @@ private slots:
 
     // The fallback sets the design's label texts in about the widths they
     // were laid out in.
+    // The line heights the layout is scaled by, measured from one loaded
+    // face resized, are those Qt gives for a font loaded at each size; for a
+    // family the face is not of, Qt's own figure is taken.
+    void lineHeightFromOneFace_data() {
+        QTest::addColumn<QString>("loaded");
+        QTest::addColumn<QString>("measured");
+        QTest::newRow("window font from the controls' font") << "MS Sans Serif"
+                                                             << "System";
+        QTest::newRow("same family") << "MS Sans Serif"
+                                     << "MS Sans Serif";
+        QTest::newRow("another family") << "DejaVu Sans"
+                                        << "System";
+    }
+    void lineHeightFromOneFace() {
+        QFETCH(QString, loaded);
+        QFETCH(QString, measured);
+        const LineHeightMeter meter(FontSpec{loaded.toStdString(), 12});
+        for (int size = 4; size <= 64; ++size) {
+            const FontSpec font{measured.toStdString(), size};
+            QCOMPARE(meter.Height(font), QFontMetricsF(MakeFont(font)).height());
+        }
+    }
+
     void fallbackKeepsTheDesignWidths() {
         const QFontMetricsF metrics(MakeFont({"MS Sans Serif", 15}));
         const std::pair<const char*, int> texts[] = {{"Miles per gallon :", 101},
@@ -736,6 +805,54 @@ private slots:
 
     // However long its text, a box keeps a margin of the screen free: Qt
     // alone makes it as wide as an 800-pixel screen for a long line.
+    // The pictures of two icons at the sizes and ratios a button asks for.
+    static void CompareIcons(const QIcon& actual, const QIcon& expected) {
+        for (int size : {16, 32, 48}) {
+            for (qreal ratio : {1.0, 2.0}) {
+                const QPixmap a = actual.pixmap(QSize(size, size), ratio);
+                const QPixmap e = expected.pixmap(QSize(size, size), ratio);
+                QCOMPARE(a.size(), e.size());
+                QCOMPARE(a.devicePixelRatio(), e.devicePixelRatio());
+                // The pixels, not the images: a PNG's carries a colour space.
+                const QImage ai = a.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                const QImage ei = e.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                for (int y = 0; y < ai.height(); ++y) {
+                    for (int x = 0; x < ai.width(); ++x)
+                        QCOMPARE(ai.pixel(x, y), ei.pixel(x, y));
+                }
+            }
+        }
+    }
+
+    // Fusion's OK icon read directly is the one Qt's Fusion gives.
+    void fusionOkIconIsQts() {
+        if (QIcon::hasThemeIcon(QStringLiteral("dialog-ok")))
+            QSKIP("the icon theme has its own OK icon");
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("fusion")));
+        QVERIFY(fusion);
+        const QIcon ours = FusionOkIcon();
+        QVERIFY(!ours.isNull());
+        CompareIcons(ours, fusion->standardIcon(QStyle::SP_DialogOkButton));
+    }
+
+    // The OK button a box gets is Qt's standard one or one just like it:
+    // the text, the role, and the icon where the style shows one.
+    void okButtonIsLikeQts() {
+        QMessageBox ours;
+        QAbstractButton* ok = AddOkButton(ours);
+        QVERIFY(ok);
+        QMessageBox qts(QMessageBox::Critical, QStringLiteral("t"), QStringLiteral("x"),
+                        QMessageBox::Ok);
+        const QAbstractButton* standard = qts.button(QMessageBox::Ok);
+        QVERIFY(standard);
+        QCOMPARE(ok->text(), standard->text());
+        QCOMPARE(ours.buttonRole(ok), QMessageBox::AcceptRole);
+        QCOMPARE(ours.buttons().size(), 1);
+        QCOMPARE(ok->icon().isNull(), standard->icon().isNull());
+        if (!standard->icon().isNull())
+            CompareIcons(ok->icon(), standard->icon());
+    }
+
     void messageBoxNeverFillsTheScreen_data() {
         QTest::addColumn<QString>("text");
         QTest::newRow("one long word") << QString(400, QLatin1Char('W'));
