@@ -5,6 +5,7 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -13,6 +14,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleOption>
+#include <QValidator>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -77,6 +79,195 @@ public:
     QPoint imagePosition() const override { return rect().topLeft(); }
 };
 
+// What Announce() is saying on Qt versions without an announcement event:
+// while the description-change event that carries it is being sent, the
+// focused control's description is the announcement.
+struct PendingAnnouncement {
+    const QObject* target = nullptr;
+    QString text;
+};
+PendingAnnouncement pendingAnnouncement;
+
+// An edit box, as Qt's own line-edit interface shows it, except for its text
+// attributes. Qt 6.4 reports an empty attribute run at every offset, and
+// Orca, which reads a box's value run by run, then stops at the start of the
+// last run and drops the last character ("69." for "69.9"). A box has one
+// font and colour throughout, so it answers with one run over the whole
+// text; the offsets are the text's own, so a reader still finds each
+// character where it is drawn.
+class EditInterface : public QAccessibleWidget,
+                      public QAccessibleTextInterface,
+                      public QAccessibleEditableTextInterface {
+public:
+    explicit EditInterface(TEdit* edit) : QAccessibleWidget(edit, QAccessible::EditableText) {
+        addControllingSignal(QStringLiteral("textChanged(const QString&)"));
+        addControllingSignal(QStringLiteral("returnPressed()"));
+    }
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (t == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Description && pendingAnnouncement.target == object())
+            return pendingAnnouncement.text;
+        QString str;
+        if (t == QAccessible::Value) {
+            if (edit()->echoMode() == QLineEdit::Normal)
+                str = edit()->text();
+            else if (edit()->echoMode() != QLineEdit::NoEcho)
+                str = QString(edit()->text().size(), QLatin1Char('*'));
+        }
+        if (str.isEmpty())
+            str = QAccessibleWidget::text(t);
+        if (str.isEmpty() && t == QAccessible::Description)
+            str = edit()->placeholderText();
+        return str;
+    }
+
+    void setText(QAccessible::Text t, const QString& text) override {
+        if (t != QAccessible::Value) {
+            QAccessibleWidget::setText(t, text);
+            return;
+        }
+        QString newText = text;
+        if (const QValidator* validator = edit()->validator()) {
+            int pos = 0;
+            if (validator->validate(newText, pos) != QValidator::Acceptable)
+                return;
+        }
+        edit()->setText(newText);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = true;
+        if (edit()->isReadOnly())
+            state.readOnly = true;
+        if (edit()->echoMode() != QLineEdit::Normal)
+            state.passwordEdit = true;
+        state.selectableText = true;
+        return state;
+    }
+
+    // QAccessibleTextInterface
+    QString attributes(int offset, int* startOffset, int* endOffset) const override {
+        const int count = characterCount();
+        if (offset < 0 || offset > count) {
+            *startOffset = *endOffset = -1;
+            return QString();
+        }
+        *startOffset = 0;
+        *endOffset = count;
+        return QString();
+    }
+    int cursorPosition() const override { return edit()->cursorPosition(); }
+    void setCursorPosition(int position) override { edit()->setCursorPosition(position); }
+    int characterCount() const override { return int(edit()->text().size()); }
+    QString text(int startOffset, int endOffset) const override {
+        if (startOffset > endOffset)
+            return QString();
+        if (edit()->echoMode() != QLineEdit::Normal)
+            return QString(endOffset - startOffset, QLatin1Char('*'));
+        return edit()->text().mid(startOffset, endOffset - startOffset);
+    }
+    // The character's box on the screen: the caret's place moved by the
+    // width of the text between the caret and the character, so a box
+    // scrolled to show its start or its end answers for what it shows.
+    QRect characterRect(int offset) const override {
+        const QString ch = text(offset, offset + 1);
+        if (ch.isEmpty())
+            return QRect();
+        const QString shown = text(0, characterCount());
+        const QFontMetrics fm(edit()->font());
+        const QRect caret = edit()->CaretRect();
+        const int caretX = caret.left() + caret.width() / 2;
+        const int x = caretX + fm.horizontalAdvance(shown.left(offset)) -
+                      fm.horizontalAdvance(shown.left(edit()->cursorPosition()));
+        QRect r(x, caret.top(), fm.horizontalAdvance(ch), fm.height());
+        r.moveTo(edit()->mapToGlobal(r.topLeft()));
+        return r;
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        return edit()->cursorPositionAt(edit()->mapFromGlobal(point));
+    }
+    int selectionCount() const override { return edit()->hasSelectedText() ? 1 : 0; }
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex != 0)
+            return;
+        *startOffset = edit()->selectionStart();
+        *endOffset = *startOffset + int(edit()->selectedText().size());
+    }
+    void addSelection(int startOffset, int endOffset) override {
+        setSelection(0, startOffset, endOffset);
+    }
+    void removeSelection(int selectionIndex) override {
+        if (selectionIndex == 0)
+            edit()->deselect();
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override {
+        if (selectionIndex == 0)
+            edit()->setSelection(startOffset, endOffset - startOffset);
+    }
+    // A password's stars hide its words too.
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                             int* startOffset, int* endOffset) const override {
+        if (edit()->echoMode() != QLineEdit::Normal) {
+            *startOffset = *endOffset = -1;
+            return QString();
+        }
+        if (offset == -2)
+            offset = cursorPosition();
+        return QAccessibleTextInterface::textBeforeOffset(offset, boundaryType, startOffset,
+                                                          endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                            int* startOffset, int* endOffset) const override {
+        if (edit()->echoMode() != QLineEdit::Normal) {
+            *startOffset = *endOffset = -1;
+            return QString();
+        }
+        if (offset == -2)
+            offset = cursorPosition();
+        return QAccessibleTextInterface::textAfterOffset(offset, boundaryType, startOffset,
+                                                         endOffset);
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                         int* endOffset) const override {
+        if (edit()->echoMode() != QLineEdit::Normal) {
+            *startOffset = *endOffset = -1;
+            return QString();
+        }
+        if (offset == -2)
+            offset = cursorPosition();
+        return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset,
+                                                      endOffset);
+    }
+    void scrollToSubstring(int startIndex, int endIndex) override {
+        edit()->setCursorPosition(endIndex);
+        edit()->setCursorPosition(startIndex);
+    }
+
+    // QAccessibleEditableTextInterface
+    void deleteText(int startOffset, int endOffset) override {
+        edit()->setText(edit()->text().remove(startOffset, endOffset - startOffset));
+    }
+    void insertText(int offset, const QString& text) override {
+        edit()->setText(edit()->text().insert(offset, text));
+    }
+    void replaceText(int startOffset, int endOffset, const QString& text) override {
+        edit()->setText(edit()->text().replace(startOffset, endOffset - startOffset, text));
+    }
+
+private:
+    TEdit* edit() const { return static_cast<TEdit*>(widget()); }
+};
+
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
     if (!object || !object->isWidgetType())
         return nullptr;
@@ -86,6 +277,8 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
         return new FormInterface(static_cast<TForm*>(object));
     if (className == QLatin1String(TImage::staticMetaObject.className()))
         return new ImageInterface(static_cast<TImage*>(object));
+    if (className == QLatin1String(TEdit::staticMetaObject.className()))
+        return new EditInterface(static_cast<TEdit*>(object));
     if (className == QLatin1String(QMessageBox::staticMetaObject.className()))
         return new MessageBoxInterface(static_cast<QMessageBox*>(object));
     return nullptr;
@@ -139,6 +332,37 @@ void InstallAccessibility() {
     // No base style given: the proxy takes the one Qt would have used
     // (the desktop's, or -style / QT_STYLE_OVERRIDE), when first drawn.
     QApplication::setStyle(new FocusMarkingStyle);
+}
+
+void Announce(QWidget& window, const std::string& text) {
+    if (!QAccessible::isActive() || text.empty())
+        return;
+    // Readers follow the focus: the announcement comes from the control that
+    // has it (the box where Enter was pressed, or the button clicked).
+    QWidget* target = window.focusWidget();
+    if (!target)
+        target = &window;
+    const QString message = QString::fromStdString(text);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent event(target, message);
+    event.setPoliteness(QAccessible::AnnouncementPoliteness::Polite);
+    QAccessible::updateAccessibility(&event);
+#else
+    // No announcement event before Qt 6.8. Orca speaks a new description of
+    // the focused control, and Qt's bridge sends the description's text with
+    // the event, read while the event is sent.
+    if (qobject_cast<TEdit*>(target)) {
+        pendingAnnouncement = {target, message};
+        QAccessibleEvent event(target, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+        pendingAnnouncement = {};
+    } else if (target->accessibleDescription().isEmpty()) {
+        // A control without a description of its own: given the message
+        // and then its empty description back, which readers do not speak.
+        target->setAccessibleDescription(message);
+        target->setAccessibleDescription(QString());
+    }
+#endif
 }
 
 void ApplyAccessibility(QWidget& window, const std::vector<ControlSpec>& controls) {

@@ -20,6 +20,7 @@
 #include "Layout.h"
 
 #include <QAccessible>
+#include <string>
 #include <vector>
 
 class QWidget;
@@ -42,5 +43,11 @@ void InstallAccessibility();
 // its own; any other control keeps its own text as its name. Throws
 // std::logic_error for a label that describes a control the window lacks.
 void ApplyAccessibility(QWidget& window, const std::vector<ControlSpec>& controls);
+
+// Has screen readers say `text` (UTF-8) at once, without moving the focus or
+// changing anything on the screen, as the control of `window` that has the
+// focus (the window itself when none has). Does nothing while no screen
+// reader is listening.
+void Announce(QWidget& window, const std::string& text);
 
 } // namespace platform
