@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleOption>
@@ -79,15 +80,6 @@ public:
     QPoint imagePosition() const override { return rect().topLeft(); }
 };
 
-// What Announce() is saying on Qt versions without an announcement event:
-// while the description-change event that carries it is being sent, the
-// focused control's description is the announcement.
-struct PendingAnnouncement {
-    const QObject* target = nullptr;
-    QString text;
-};
-PendingAnnouncement pendingAnnouncement;
-
 // An edit box, as Qt's own line-edit interface shows it, except for its text
 // attributes. Qt 6.4 reports an empty attribute run at every offset, and
 // Orca, which reads a box's value run by run, then stops at the start of the
@@ -113,8 +105,6 @@ public:
     }
 
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Description && pendingAnnouncement.target == object())
-            return pendingAnnouncement.text;
         QString str;
         if (t == QAccessible::Value) {
             if (edit()->echoMode() == QLineEdit::Normal)
@@ -268,6 +258,64 @@ private:
     TEdit* edit() const { return static_cast<TEdit*>(widget()); }
 };
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+// Before Qt 6.8 there is no announcement event. What is said is shown to
+// screen readers as a notification of the window: an accessible object that
+// no control draws, which appears each time it has something to say.
+class Announcer : public QObject {
+public:
+    explicit Announcer(QWidget* window);
+    void Say(const QString& text);
+    QString text;
+};
+
+class NotificationInterface : public QAccessibleInterface {
+public:
+    explicit NotificationInterface(Announcer* announcer) : announcer_(announcer) {}
+    bool isValid() const override { return announcer_ && announcer_->parent(); }
+    QObject* object() const override { return announcer_; }
+    QWindow* window() const override {
+        const QWidget* w = windowWidget();
+        return w ? w->windowHandle() : nullptr;
+    }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(windowWidget());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name && announcer_ ? announcer_->text : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return QRect(); }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.invisible = false;
+        return state;
+    }
+
+private:
+    QWidget* windowWidget() const {
+        return announcer_ ? qobject_cast<QWidget*>(announcer_->parent()) : nullptr;
+    }
+    QPointer<Announcer> announcer_;
+};
+
+Announcer::Announcer(QWidget* window) : QObject(window) {
+    // Owned by Qt's accessibility cache, which deletes it with this object.
+    QAccessible::registerAccessibleInterface(new NotificationInterface(this));
+}
+
+void Announcer::Say(const QString& message) {
+    text = message;
+    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+}
+#endif
+
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
     if (!object || !object->isWidgetType())
         return nullptr;
@@ -335,33 +383,28 @@ void InstallAccessibility() {
 }
 
 void Announce(QWidget& window, const std::string& text) {
-    if (!QAccessible::isActive() || text.empty())
+    if (text.empty())
         return;
+    const QString message = QString::fromStdString(text);
+    // Qt sends nothing while no screen reader listens.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     // Readers follow the focus: the announcement comes from the control that
     // has it (the box where Enter was pressed, or the button clicked).
-    QWidget* target = window.focusWidget();
-    if (!target)
-        target = &window;
-    const QString message = QString::fromStdString(text);
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QAccessibleAnnouncementEvent event(target, message);
+    QWidget* source = window.focusWidget();
+    if (!source)
+        source = &window;
+    QAccessibleAnnouncementEvent event(source, message);
     event.setPoliteness(QAccessible::AnnouncementPoliteness::Polite);
     QAccessible::updateAccessibility(&event);
 #else
-    // No announcement event before Qt 6.8. Orca speaks a new description of
-    // the focused control, and Qt's bridge sends the description's text with
-    // the event, read while the event is sent.
-    if (qobject_cast<TEdit*>(target)) {
-        pendingAnnouncement = {target, message};
-        QAccessibleEvent event(target, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&event);
-        pendingAnnouncement = {};
-    } else if (target->accessibleDescription().isEmpty()) {
-        // A control without a description of its own: given the message
-        // and then its empty description back, which readers do not speak.
-        target->setAccessibleDescription(message);
-        target->setAccessibleDescription(QString());
+    Announcer* announcer = nullptr;
+    for (QObject* child : window.children()) {
+        if ((announcer = dynamic_cast<Announcer*>(child)))
+            break;
     }
+    if (!announcer)
+        announcer = new Announcer(&window);
+    announcer->Say(message);
 #endif
 }
 

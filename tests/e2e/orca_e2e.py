@@ -181,6 +181,14 @@ def main():
         text = session.read_log("app.log").strip()
         if text:
             print("Program output:\n" + text, flush=True)
+        try:
+            os.makedirs(args.screenshots, exist_ok=True)
+            saved = os.path.join(args.screenshots, f"orca-debug-{args.dpi}dpi.log")
+            with open(saved, "w", encoding="utf-8") as f:
+                f.write(orca.text())
+            log(f"Orca's debug log saved as {saved}")
+        except OSError as e:
+            log(f"could not save Orca's debug log: {e}")
         print("Everything Orca said:", flush=True)
         for line in orca.utterances():
             print(f"  SPEECH OUTPUT: '{line}'", flush=True)
