@@ -43,7 +43,9 @@ sys.argv = ["orca"] + sys.argv[2:]
 runpy.run_path("/usr/bin/orca", run_name="__main__")
 """
 
-SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)'")
+# An utterance, then the voice it is said in ("{...}", empty for the default
+# voice) at the end of the line.
+SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)' ?(?:\{[^{}]*\})?$", re.MULTILINE)
 
 
 class Orca:
@@ -90,20 +92,22 @@ class Orca:
     def utterances(self):
         return SPEECH.findall(self.text())
 
-    def said(self, settle=1.5, timeout=10):
+    def said(self, settle=1.5, timeout=10, until=None):
         """What Orca said since the last call: waits until it has said
-        something and then has been quiet for `settle` seconds."""
+        something (and what `until` looks for, if given) and then has been
+        quiet for `settle` seconds, or `timeout` seconds have passed."""
         deadline = time.monotonic() + timeout
         count = len(self.utterances())
         quiet_since = time.monotonic()
         while time.monotonic() < deadline:
             time.sleep(0.1)
             self.alive()
-            now = len(self.utterances())
-            if now != count:
-                count = now
+            said = self.utterances()
+            if len(said) != count:
+                count = len(said)
                 quiet_since = time.monotonic()
-            elif count > self.read and time.monotonic() - quiet_since >= settle:
+            elif (count > self.read and time.monotonic() - quiet_since >= settle
+                  and (until is None or until(said[self.read:count]))):
                 break
         new = self.utterances()[self.read:count]
         self.read = count
@@ -195,8 +199,161 @@ def main():
         session.close()
 
 
+class Heard:
+    """Checks on what Orca said in one step."""
+
+    def __init__(self, step, said):
+        self.step = step
+        self.said = said
+
+    def fail(self, why):
+        raise Failure(f"{self.step}: {why}; Orca said {self.said!r}")
+
+    def has(self, *wanted):
+        """Each wanted text is one whole utterance."""
+        for w in wanted:
+            if w not in self.said:
+                self.fail(f"expected to hear {w!r}")
+        if wanted:
+            log(f"ok: {self.step}: heard {', '.join(map(repr, wanted))}")
+        return self
+
+    def has_part(self, wanted):
+        """Some utterance holds `wanted`."""
+        if not any(wanted in u for u in self.said):
+            self.fail(f"expected an utterance holding {wanted!r}")
+        log(f"ok: {self.step}: heard {wanted!r}")
+        return self
+
+    def lacks_part(self, unwanted):
+        hits = [u for u in self.said if unwanted in u]
+        if hits:
+            self.fail(f"did not expect {unwanted!r}")
+        return self
+
+
+def hear(orca, step, *whole, parts=(), settle=1.5):
+    """What Orca says in one step, once it has said each of `whole` (as a
+    whole utterance) and each of `parts` (within one)."""
+    def complete(said):
+        return (all(w in said for w in whole)
+                and all(any(p in u for u in said) for p in parts))
+    heard = Heard(step, orca.said(settle=settle, until=complete))
+    heard.has(*whole)
+    for p in parts:
+        heard.has_part(p)
+    return heard
+
+
+# What Orca says of a box whose whole text the focus selected.
+def selected(value):
+    return f"{value} selected."
+
+
+def announcement(d, key):
+    """The result announcement for a conversion that wrote into `key`, from
+    what the window shows: the value and the cost without the blanks that
+    pad them, the box's unit, the cost's caption."""
+    value = d.box(key).strip()
+    cost = " ".join(d.price().split())
+    return f"{value} {d.a.description(d.boxes[key])}, will cost you {cost}"
+
+
 def scenario(d, orca):
-    raise Failure("not written yet")
+    def key(k, focus):
+        d.x.key(k)
+        d.expect_focus(focus)
+
+    d.start()
+    hear(orca, "start", "Vantorel frame.", "Miles per gallon : text.", settle=3)
+
+    # Tab through the boxes: each is read by its label, its whole value and
+    # its unit.
+    key("Tab", "Decibelbox")
+    hear(orca, "Tab to Decibelbox", "Litres per 100 km : text.")
+    key("Tab", "pplitre")
+    hear(orca, "Tab to pplitre", "At a price per litre of text.", selected("69.9"),
+         "pence per litre.")
+    key("Tab", "distance")
+    hear(orca, "Tab to distance", "a journey of  text.", selected("100"), "miles.")
+
+    # Enter converts, and the result is announced where the user is: the
+    # value without its padding and its unit, then the cost and its caption.
+    for focus in ("pplitre", "Decibelbox", "MPGBox"):
+        key("shift+Tab", focus)
+    hear(orca, "shift+Tab to MPGBox", "Miles per gallon : text.")
+    d.x.type("40")
+    hear(orca, "typing", "4 ", "0 ")
+    d.x.key("Return")
+    d.expect_box("Decibelbox", "  7.06")
+    hear(orca, "Enter in MPGBox", parts=["7.06 litres per 100 km, will cost you £ 7.90"]) \
+        .lacks_part("  7.06")
+    d.expect_focus("MPGBox")
+
+    # The written results are read whole when the focus comes to them.
+    key("Tab", "Decibelbox")
+    hear(orca, "Tab to the written result", selected("  7.06"))
+    d.select_all_and_type("Decibelbox", "0.001")
+    d.x.key("Return")
+    d.expect_box("MPGBox", "282500.00")
+    hear(orca, "Enter in Decibelbox",
+         parts=["282500.00 miles per gallon, will cost you £ 0.00"])
+    key("shift+Tab", "MPGBox")
+    hear(orca, "shift+Tab to the written result", selected("282500.00"))
+    d.select_all_and_type("MPGBox", "1E-35")
+    d.x.key("Return")
+    d.expect_box("Decibelbox", " 2.8E+0037")
+    hear(orca, "Enter with a result wider than its box", parts=[announcement(d, "Decibelbox")])
+    key("Tab", "Decibelbox")
+    hear(orca, "Tab to the wide result", selected(" 2.8E+0037"))
+
+    # A click on Convert announces too, and the focus stays on the button.
+    # (Leaving Decibelbox for the button made it the source.)
+    d.click(d.convert)
+    d.expect_focus("Convert")
+    d.expect_box("MPGBox", "  0.00")
+    hear(orca, "click on Convert", parts=[announcement(d, "MPGBox")])
+
+    # Text typed into a box is read whole too.
+    d.click(d.boxes["distance"])
+    d.expect_focus("distance")
+    d.select_all_and_type("distance", "abc")
+    key("shift+Tab", "pplitre")
+    hear(orca, "shift+Tab from a typed text", selected("69.9"))
+    key("Tab", "distance")
+    hear(orca, "Tab back to a typed text", selected("abc"))
+    d.click(d.boxes["MPGBox"])
+    d.expect_focus("MPGBox")
+    d.select_all_and_type("MPGBox", "xyz")
+    key("Tab", "Decibelbox")
+    hear(orca, "Tab from a typed text", selected(" 2.8E+0037"))
+    key("shift+Tab", "MPGBox")
+    hear(orca, "shift+Tab back to a typed text", selected("xyz"))
+
+    # Enter on it shows the "Error" box, read as a dialog with its title and
+    # message; no result is announced. OK brings the focus back.
+    d.x.key("Return")
+    wid = d.wait_box("Error", "Invalid or missing number !")
+    hear(orca, "the Error box", parts=["Error", "Invalid or missing number !"]) \
+        .lacks_part("will cost you")
+    d.dismiss_box(wid, "Error")
+    d.expect_main_active("after the Error box")
+    hear(orca, "back from the Error box", selected("xyz")).lacks_part("will cost you")
+
+    # About is read in full when it opens, from the keyboard.
+    for focus in ("Decibelbox", "pplitre", "distance", "Convert", "About"):
+        key("Tab", focus)
+    orca.said()
+    d.x.key("Return")
+    about = wait_for(lambda: d.x.visible("About"), 10, "the About window")[0]
+    wait_for(lambda: d.x.active() == about, 10, "the About window to be active")
+    hear(orca, "About opened", parts=["About", "For every motorist who has stood at the pump",
+                                      "Made for motorists", "OK"], settle=2)
+    d.x.key("Return")
+    wait_for(lambda: about not in d.x.visible("About"), 10, "About to close")
+    d.expect_main_active("after About")
+    hear(orca, "back from About", parts=["About"])
+    d.close_main("alt+F4")
 
 
 if __name__ == "__main__":
