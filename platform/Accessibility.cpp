@@ -235,8 +235,7 @@ public:
         }
         if (offset == -2)
             offset = cursorPosition();
-        return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset,
-                                                      endOffset);
+        return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset, endOffset);
     }
     void scrollToSubstring(int startIndex, int endIndex) override {
         edit()->setCursorPosition(endIndex);

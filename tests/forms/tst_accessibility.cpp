@@ -280,16 +280,19 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("price");
         QTest::addColumn<QString>("said");
-        QTest::newRow("litres") << int(vantorel::Box::Decibelbox) << "  7.06" << "£  7.90"
+        QTest::newRow("litres") << int(vantorel::Box::Decibelbox) << "  7.06"
+                                << "£  7.90"
                                 << "7.06 litres per 100 km, will cost you £ 7.90";
-        QTest::newRow("miles per gallon")
-            << int(vantorel::Box::MPGBox) << "282500.00" << "£  0.00"
-            << "282500.00 miles per gallon, will cost you £ 0.00";
+        QTest::newRow("miles per gallon") << int(vantorel::Box::MPGBox) << "282500.00"
+                                          << "£  0.00"
+                                          << "282500.00 miles per gallon, will cost you £ 0.00";
         QTest::newRow("wider than its box")
-            << int(vantorel::Box::Decibelbox) << " 2.8E+0037" << "£ 3.1E+0037"
+            << int(vantorel::Box::Decibelbox) << " 2.8E+0037"
+            << "£ 3.1E+0037"
             << "2.8E+0037 litres per 100 km, will cost you £ 3.1E+0037";
         QTest::newRow("cost of ten pounds or more")
-            << int(vantorel::Box::Decibelbox) << "  9.42" << "£ 10.54"
+            << int(vantorel::Box::Decibelbox) << "  9.42"
+            << "£ 10.54"
             << "9.42 litres per 100 km, will cost you £ 10.54";
     }
     void resultAnnouncementSaysTheValueWithItsUnitAndTheCost() {
@@ -297,8 +300,8 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, price);
         QFETCH(QString, said);
-        QCOMPARE(QString::fromStdString(
-                     ResultAnnouncement(vantorel::Box(written), value.toStdString(), price.toStdString())),
+        QCOMPARE(QString::fromStdString(ResultAnnouncement(
+                     vantorel::Box(written), value.toStdString(), price.toStdString())),
                  said);
     }
 
@@ -312,12 +315,19 @@ private slots:
         QTest::addColumn<bool>("byClick");
         QTest::addColumn<QString>("said");
         QTest::addColumn<QString>("box");
-        QTest::newRow("Enter") << "40" << "100" << false
-                               << "7.06 litres per 100 km, will cost you £ 7.90" << "";
+        QTest::newRow("Enter") << "40"
+                               << "100" << false << "7.06 litres per 100 km, will cost you £ 7.90"
+                               << "";
         QTest::newRow("click on Convert")
-            << "30" << "100" << true << "9.42 litres per 100 km, will cost you £ 10.54" << "";
-        QTest::newRow("invalid number") << "xyz" << "100" << false << "" << "Error";
-        QTest::newRow("uncaught error") << "30" << "x" << false << "" << "Myconv";
+            << "30"
+            << "100" << true << "9.42 litres per 100 km, will cost you £ 10.54"
+            << "";
+        QTest::newRow("invalid number") << "xyz"
+                                        << "100" << false << ""
+                                        << "Error";
+        QTest::newRow("uncaught error") << "30"
+                                        << "x" << false << ""
+                                        << "Myconv";
     }
     void convertAnnouncesItsResult() {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
