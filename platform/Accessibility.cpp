@@ -165,9 +165,14 @@ public:
             return QString(endOffset - startOffset, QLatin1Char('*'));
         return edit()->text().mid(startOffset, endOffset - startOffset);
     }
-    // The character's box on the screen: the caret's place moved by the
-    // width of the text between the caret and the character, so a box
-    // scrolled to show its start or its end answers for what it shows.
+    // The character's box on the screen. Across: where it is drawn, the
+    // caret's place moved by the width of the text between the caret and
+    // the character, so a box scrolled to show its start or its end answers
+    // for what it shows. Down: from the top of the box, one line of the font
+    // high, as Qt's own interface has it; Orca's flat review puts a box on
+    // its label's line only when their middles are within a few pixels,
+    // which the label (top-aligned with the box) and the text drawn at the
+    // box's middle are not.
     QRect characterRect(int offset) const override {
         const QString ch = text(offset, offset + 1);
         if (ch.isEmpty())
@@ -178,7 +183,7 @@ public:
         const int caretX = caret.left() + caret.width() / 2;
         const int x = caretX + fm.horizontalAdvance(shown.left(offset)) -
                       fm.horizontalAdvance(shown.left(edit()->cursorPosition()));
-        QRect r(x, caret.top(), fm.horizontalAdvance(ch), fm.height());
+        QRect r(x, edit()->textMargins().top(), fm.horizontalAdvance(ch), fm.height());
         r.moveTo(edit()->mapToGlobal(r.topLeft()));
         return r;
     }

@@ -43,9 +43,10 @@ sys.argv = ["orca"] + sys.argv[2:]
 runpy.run_path("/usr/bin/orca", run_name="__main__")
 """
 
-# An utterance, then the voice it is said in ("{...}", empty for the default
-# voice) at the end of the line.
-SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)' ?(?:\{[^{}]*\})?$", re.MULTILINE)
+# An utterance, then the voice it is said in at the end of the line ("{...}",
+# or a list of them, "[{...}]", for a line of flat review).
+SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)' ?(?:\[?\{[^{}]*\}(?:, \{[^{}]*\})*\]?)?$",
+                    re.MULTILINE)
 
 
 class Orca:
@@ -139,6 +140,9 @@ def probe(d, orca):
     print("typed 30:", orca.said(), flush=True)
     d.x.key("Return")
     print("Return:", orca.said(settle=2), flush=True)
+    for k in ("KP_Up", "KP_Prior", "KP_Prior", "KP_Prior", "KP_Prior", "KP_Prior"):
+        d.x.key(k)
+        print(f"{k}:", orca.said(settle=1), flush=True)
     d.x.key("Tab")
     print("Tab:", orca.said(), flush=True)
     d.x.key("Return")
@@ -289,6 +293,14 @@ def scenario(d, orca):
     hear(orca, "Enter in MPGBox", parts=["7.06 litres per 100 km, will cost you £ 7.90"]) \
         .lacks_part("  7.06")
     d.expect_focus("MPGBox")
+
+    # Flat review reads the window line by line, each value in its place.
+    d.x.key("KP_Up")  # the current line (Orca's desktop layout, KP_8)
+    hear(orca, "flat review: the first line", "Miles per gallon : 40")
+    for line in ("Litres per 100 km :   7.06", "At a price per litre of 69.9 p",
+                 "a journey of  100 miles", "will cost you £  7.90"):
+        d.x.key("KP_Prior")  # the next line (KP_9)
+        hear(orca, "flat review: the next line", line)
 
     # The written results are read whole when the focus comes to them.
     key("Tab", "Decibelbox")

@@ -257,6 +257,17 @@ private slots:
         // where the caret goes for a point in its left part (offsetAtPoint
         // answers the nearest caret place, as Qt's own interface does).
         const QRect shown(edit->mapToGlobal(QPoint(0, 0)), edit->size());
+        // Orca's flat review reads a box's text on its label's line only
+        // when their middles are at most 5 pixels apart.
+        QWidget* label = nullptr; // the caption left of the box
+        for (const platform::ControlSpec& c : ConverterLayout().controls) {
+            if (c.kind == platform::ControlKind::Label && c.describes == box.toStdString()) {
+                label = Converter->findChild<QWidget*>(QString::fromStdString(c.name));
+                break;
+            }
+        }
+        QVERIFY(label);
+        const int labelMiddle = label->mapToGlobal(label->rect().center()).y();
         int previousLeft = std::numeric_limits<int>::min();
         int inside = 0;
         for (int i = 0; i < value.size(); ++i) {
@@ -266,6 +277,10 @@ private slots:
             previousLeft = r.left();
             if (i == 0)
                 QVERIFY(shown.contains(r.center()));
+            QVERIFY2(std::abs(r.center().y() - labelMiddle) <= 5,
+                     qPrintable(QStringLiteral("character %1 is drawn %2 px below its label")
+                                    .arg(i)
+                                    .arg(r.center().y() - labelMiddle)));
             if (shown.contains(r)) {
                 const QPoint leftPart(r.left() + r.width() / 4, r.center().y());
                 QCOMPARE(text->offsetAtPoint(leftPart), i);
