@@ -203,6 +203,13 @@ def main():
         session.close()
 
 
+def same(a, b):
+    """Whether two utterances are the same, whatever Orca's version ends them
+    with: Orca 43 ends a window's name with "." and a key's name with a
+    blank, Orca 48 does neither."""
+    return a.rstrip(" ").removesuffix(".") == b.rstrip(" ").removesuffix(".")
+
+
 class Heard:
     """Checks on what Orca said in one step."""
 
@@ -216,7 +223,7 @@ class Heard:
     def has(self, *wanted):
         """Each wanted text is one whole utterance."""
         for w in wanted:
-            if w not in self.said:
+            if not any(same(w, u) for u in self.said):
                 self.fail(f"expected to hear {w!r}")
         if wanted:
             log(f"ok: {self.step}: heard {', '.join(map(repr, wanted))}")
@@ -240,7 +247,7 @@ def hear(orca, step, *whole, parts=(), settle=1.5):
     """What Orca says in one step, once it has said each of `whole` (as a
     whole utterance) and each of `parts` (within one)."""
     def complete(said):
-        return (all(w in said for w in whole)
+        return (all(any(same(w, u) for u in said) for w in whole)
                 and all(any(p in u for u in said) for p in parts))
     heard = Heard(step, orca.said(settle=settle, until=complete))
     heard.has(*whole)
@@ -287,7 +294,7 @@ def scenario(d, orca):
         key("shift+Tab", focus)
     hear(orca, "shift+Tab to MPGBox", "Miles per gallon : text.")
     d.x.type("40")
-    hear(orca, "typing", "4 ", "0 ")
+    hear(orca, "typing", "4", "0")
     d.x.key("Return")
     d.expect_box("Decibelbox", "  7.06")
     hear(orca, "Enter in MPGBox", parts=["7.06 litres per 100 km, will cost you £ 7.90"]) \
