@@ -19,6 +19,7 @@ Exit status: 0 passed, 1 failed.
 import argparse
 import os
 import re
+import signal
 import subprocess
 import sys
 import time
@@ -128,7 +129,6 @@ class Orca:
 def probe(d, orca):
     """Prints what Orca says at each step."""
     d.start()
-    steps = [("start", None)]
     print("start:", orca.said(settle=3, timeout=20), flush=True)
     for step, keys in (("Tab", ["Tab"]), ("Tab", ["Tab"]), ("Tab", ["Tab"]),
                        ("shift+Tab x3", ["shift+Tab", "shift+Tab", "shift+Tab"])):
@@ -147,60 +147,7 @@ def probe(d, orca):
     print("Tab:", orca.said(), flush=True)
     d.x.key("Return")
     print("Return in Decibelbox:", orca.said(settle=2), flush=True)
-    del steps
     d.close_main("alt+F4")
-
-
-def main():
-    p = argparse.ArgumentParser()
-    p.add_argument("--app", required=True)
-    p.add_argument("--dpi", type=int, default=96)
-    p.add_argument("--screenshots", default=os.path.join(os.getcwd(), "screenshots"))
-    p.add_argument("--timeout", type=int, default=150)
-    p.add_argument("--probe", action="store_true")
-    p.add_argument("--inner", action="store_true")
-    args = p.parse_args()
-    args.exe_name = None
-    args.scenario = "orca"
-    if not os.access(args.app, os.X_OK):
-        log(f"FAIL: {args.app} is not an executable")
-        return 1
-    if not args.inner:
-        return e2e.outer(args, HERE)
-    session = e2e.Session(args)
-    e2e.arm_time_limit(args.timeout)
-    driver = None
-    orca = Orca(session)
-    try:
-        session.start_x()
-        session.start_wm()
-        session.start_a11y()
-        orca.start()
-        driver = e2e.Driver(session)
-        (probe if args.probe else scenario)(driver, orca)
-        log("PASS: what Orca says")
-        return 0
-    except Exception as e:
-        e2e.report_failure(e, driver)
-        return 1
-    finally:
-        e2e.signal.alarm(0)
-        orca.stop()
-        text = session.read_log("app.log").strip()
-        if text:
-            print("Program output:\n" + text, flush=True)
-        try:
-            os.makedirs(args.screenshots, exist_ok=True)
-            saved = os.path.join(args.screenshots, f"orca-debug-{args.dpi}dpi.log")
-            with open(saved, "w", encoding="utf-8") as f:
-                f.write(orca.text())
-            log(f"Orca's debug log saved as {saved}")
-        except OSError as e:
-            log(f"could not save Orca's debug log: {e}")
-        print("Everything Orca said:", flush=True)
-        for line in orca.utterances():
-            print(f"  SPEECH OUTPUT: '{line}'", flush=True)
-        session.close()
 
 
 def same(a, b):
@@ -373,6 +320,58 @@ def scenario(d, orca):
     d.expect_main_active("after About")
     hear(orca, "back from About", parts=["About"])
     d.close_main("alt+F4")
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--app", required=True)
+    p.add_argument("--dpi", type=int, default=96)
+    p.add_argument("--screenshots", default=os.path.join(os.getcwd(), "screenshots"))
+    p.add_argument("--timeout", type=int, default=150)
+    p.add_argument("--probe", action="store_true")
+    p.add_argument("--inner", action="store_true")
+    args = p.parse_args()
+    args.exe_name = None
+    args.scenario = "orca"
+    if not os.access(args.app, os.X_OK):
+        log(f"FAIL: {args.app} is not an executable")
+        return 1
+    if not args.inner:
+        return e2e.outer(args, HERE)
+    session = e2e.Session(args)
+    e2e.arm_time_limit(args.timeout)
+    driver = None
+    orca = Orca(session)
+    try:
+        session.start_x()
+        session.start_wm()
+        session.start_a11y()
+        orca.start()
+        driver = e2e.Driver(session)
+        (probe if args.probe else scenario)(driver, orca)
+        log("PASS: what Orca says")
+        return 0
+    except Exception as e:
+        e2e.report_failure(e, driver)
+        return 1
+    finally:
+        signal.alarm(0)
+        orca.stop()
+        text = session.read_log("app.log").strip()
+        if text:
+            print("Program output:\n" + text, flush=True)
+        try:
+            os.makedirs(args.screenshots, exist_ok=True)
+            saved = os.path.join(args.screenshots, f"orca-debug-{args.dpi}dpi.log")
+            with open(saved, "w", encoding="utf-8") as f:
+                f.write(orca.text())
+            log(f"Orca's debug log saved as {saved}")
+        except OSError as e:
+            log(f"could not save Orca's debug log: {e}")
+        print("Everything Orca said:", flush=True)
+        for line in orca.utterances():
+            print(f"  SPEECH OUTPUT: '{line}'", flush=True)
+        session.close()
 
 
 if __name__ == "__main__":
