@@ -2,7 +2,11 @@
 
 #include "Unit2.h"
 #include "core/NumberText.h"
+#include "platform/Accessibility.h"
 #include "platform/Application.h"
+
+#include <optional>
+#include <stdexcept>
 
 using platform::ControlEvent;
 using platform::ControlKind;
@@ -110,17 +114,83 @@ std::string DefaultPricePerLitre(const std::string& separator) {
     return "69" + (separator.empty() ? std::string(".") : separator) + "9";
 }
 
-// What Convert() needs of this window.
+namespace {
+
+const ControlSpec& LayoutControl(const std::string& name) {
+    for (const ControlSpec& c : ConverterLayout().controls) {
+        if (c.name == name)
+            return c;
+    }
+    throw std::logic_error("the main window's layout has no control '" + name + "'");
+}
+
+const char* BoxName(vantorel::Box box) {
+    switch (box) {
+    case vantorel::Box::MPGBox:
+        return "MPGBox";
+    case vantorel::Box::Decibelbox:
+        return "Decibelbox";
+    case vantorel::Box::pplitre:
+        return "pplitre";
+    case vantorel::Box::distance:
+        return "distance";
+    }
+    return "MPGBox";
+}
+
+// A fixed-width text as it is said: without the blanks that pad it, and
+// with one blank where it has several ("£  7.90" is said "£ 7.90").
+std::string Spoken(const std::string& text) {
+    std::string out;
+    for (char ch : text) {
+        if (ch == ' ') {
+            if (!out.empty() && out.back() != ' ')
+                out += ' ';
+        } else {
+            out += ch;
+        }
+    }
+    if (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+} // namespace
+
+std::string ResultAnnouncement(vantorel::Box written, const std::string& value,
+                               const std::string& priceCaption) {
+    return Spoken(value) + " " + LayoutControl(BoxName(written)).description + ", " +
+           Spoken(LayoutControl("Label5").caption) + " " + Spoken(priceCaption);
+}
+
+// What Convert() needs of this window, and what it wrote, for screen
+// readers.
 class TConverter::View : public vantorel::ConverterView {
 public:
     explicit View(TConverter& form) : form_(form) {}
+
+    struct Written {
+        vantorel::Box box;
+        std::string text;
+    };
+    std::optional<Written> converted;
+    std::optional<std::string> price;
+
+    void Forget() {
+        converted.reset();
+        price.reset();
+    }
 
     bool FromMPG() const override { return ::FromMPG; }
     std::string BoxText(vantorel::Box box) const override { return form_.BoxControl(box)->Text(); }
     void SetBoxText(vantorel::Box box, const std::string& text) override {
         form_.BoxControl(box)->SetText(text);
+        converted = Written{box, text};
     }
-    void SetPriceCaption(const std::string& caption) override { form_.Price->SetCaption(caption); }
+    void SetPriceCaption(const std::string& caption) override {
+        form_.Price->SetCaption(caption);
+        price = caption;
+    }
     void ShowInvalidNumber() override {
         platform::MessageDialog("Error", vantorel::InvalidNumberMessage);
     }
@@ -176,7 +246,14 @@ platform::TEdit* TConverter::BoxControl(vantorel::Box box) const {
 }
 
 void TConverter::Button1Click() {
+    view_->Forget();
     vantorel::Convert(*view_);
+    // A screen reader user hears the result without going to look for it.
+    // A number refused by its message box, or an error raised on the way,
+    // leaves nothing to announce.
+    if (view_->converted && view_->price)
+        platform::Announce(*this, ResultAnnouncement(view_->converted->box, view_->converted->text,
+                                                     *view_->price));
 }
 
 void TConverter::MPGBoxClick() {

@@ -55,5 +55,12 @@ extern TConverter* Converter;
 // price with a "." separator; TConverter writes it with the user's separator.
 const platform::FormLayout& ConverterLayout();
 
+// What a screen reader is told after a conversion wrote `value` into
+// `written` and `priceCaption` into Price: the value without its padding and
+// its unit, then the cost with its caption, for example "7.06 litres per
+// 100 km, will cost you £ 7.90".
+std::string ResultAnnouncement(vantorel::Box written, const std::string& value,
+                               const std::string& priceCaption);
+
 // The default price per litre, 69.9, written with `separator`.
 std::string DefaultPricePerLitre(const std::string& separator);

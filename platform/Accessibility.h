@@ -8,6 +8,8 @@
 //   - the layout's accessibility data reaches the controls: labels are
 //     connected to the controls they describe, names and descriptions are
 //     set (ApplyAccessibility);
+//   - an edit box reports its text as one attribute run, so a screen reader
+//     reading it run by run reads it whole;
 //   - a focused push button always shows a dotted focus rectangle inside
 //     its frame, whether the focus came from the keyboard, a mouse click or
 //     the window's activation. Qt's Fusion style marks a focused button only
@@ -20,6 +22,7 @@
 #include "Layout.h"
 
 #include <QAccessible>
+#include <string>
 #include <vector>
 
 class QWidget;
@@ -42,5 +45,13 @@ void InstallAccessibility();
 // its own; any other control keeps its own text as its name. Throws
 // std::logic_error for a label that describes a control the window lacks.
 void ApplyAccessibility(QWidget& window, const std::vector<ControlSpec>& controls);
+
+// Has screen readers say `text` (UTF-8) at once, without moving the focus or
+// changing anything on the screen. From Qt 6.8 it is Qt's announcement event
+// of the control of `window` that has the focus (the window itself when none
+// has); before, a notification of the window that no control draws, which
+// Orca 43 speaks as "notification" and the text. Qt sends nothing while no
+// screen reader is listening.
+void Announce(QWidget& window, const std::string& text);
 
 } // namespace platform

@@ -88,6 +88,10 @@ public:
     // The first activation of the window put the focus here.
     void EnterAtFirstActivation();
 
+    // Where the caret is drawn, in the box's coordinates (for screen
+    // readers, which ask where each character is).
+    QRect CaretRect() const { return cursorRect(); }
+
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;

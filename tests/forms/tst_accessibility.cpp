@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QPixmap>
+#include <algorithm>
+#include <limits>
 
 using platform::TApplication;
 using testing_support::RecordingBoxes;
@@ -40,6 +42,37 @@ QStringList Related(QObject* object, QAccessible::Relation relation) {
     }
     names.sort();
     return names;
+}
+
+// A box's text as Orca reads it when the focus enters the box: run by run
+// of its text attributes, from the start, until a run ends where it began.
+QString ReadByRuns(QAccessibleTextInterface* text) {
+    QString read;
+    int offset = 0;
+    while (offset < text->characterCount()) {
+        int start = 0;
+        int end = 0;
+        text->attributes(offset, &start, &end);
+        if (end <= offset)
+            break;
+        read += text->text(std::max(start, offset), end);
+        offset = end;
+    }
+    return read;
+}
+
+// What the main window last announced to screen readers, where it can be
+// read back: before Qt 6.8 that is a notification object of the window.
+// Empty when nothing was announced.
+QString Announced(QWidget* window) {
+    for (QObject* child : window->children()) {
+        if (child->isWidgetType())
+            continue;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(child);
+        if (iface && iface->role() == QAccessible::Notification)
+            return iface->text(QAccessible::Name);
+    }
+    return QString();
 }
 
 QImage Look(QWidget* widget) {
@@ -173,6 +206,172 @@ private slots:
         QCOMPARE(Interface(Converter->Price)->text(QAccessible::Name),
                  QString::fromUtf8("£ 10.54"));
         QVERIFY(Converter->Price->accessibleName().isEmpty());
+    }
+
+    // Whatever a box holds is read whole: what Convert writes (padded to
+    // its width, or wider than the box) and what the user types. The
+    // characters are where they are drawn, so a reader's review of the
+    // window finds the value in the box.
+    void boxesAreReadWhole_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("typed");
+        for (const char* box : {"MPGBox", "Decibelbox", "pplitre", "distance"}) {
+            for (const char* value : {"  7.06", "282500.00", " 2.8E+0037"})
+                QTest::addRow("%s written '%s'", box, value) << box << value << false;
+            QTest::addRow("%s typed", box) << box << "abc" << true;
+        }
+    }
+    void boxesAreReadWhole() {
+        QFETCH(QString, box);
+        QFETCH(QString, value);
+        QFETCH(bool, typed);
+        Start();
+        auto* edit = Converter->Control<platform::TEdit>(box.toStdString());
+        if (typed) {
+            edit->setFocus(Qt::TabFocusReason); // selects the whole text
+            QTest::keyClicks(edit, value);
+        } else {
+            edit->SetText(value.toStdString());
+        }
+        QCOMPARE(edit->text(), value);
+        QAccessibleInterface* iface = Interface(edit);
+        QVERIFY(iface);
+        QCOMPARE(iface->text(QAccessible::Value), value);
+        QAccessibleTextInterface* text = iface->textInterface();
+        QVERIFY(text);
+        QVERIFY(iface->editableTextInterface());
+        QCOMPARE(text->characterCount(), value.size());
+        QCOMPARE(text->text(0, text->characterCount()), value);
+        QCOMPARE(ReadByRuns(text), value);
+        // One run over the whole text, asked from anywhere in it.
+        for (int offset = 0; offset <= value.size(); ++offset) {
+            int start = -1;
+            int end = -1;
+            text->attributes(offset, &start, &end);
+            QCOMPARE(start, 0);
+            QCOMPARE(end, int(value.size()));
+        }
+        // Each character is found where it is drawn: left to right, the
+        // first one inside the box, and each one shown in the box starts
+        // where the caret goes for a point in its left part (offsetAtPoint
+        // answers the nearest caret place, as Qt's own interface does).
+        const QRect shown(edit->mapToGlobal(QPoint(0, 0)), edit->size());
+        // Orca's flat review reads a box's text on its label's line only
+        // when their middles are at most 5 pixels apart.
+        QWidget* label = nullptr; // the caption left of the box
+        for (const platform::ControlSpec& c : ConverterLayout().controls) {
+            if (c.kind == platform::ControlKind::Label && c.describes == box.toStdString()) {
+                label = Converter->findChild<QWidget*>(QString::fromStdString(c.name));
+                break;
+            }
+        }
+        QVERIFY(label);
+        const int labelMiddle = label->mapToGlobal(label->rect().center()).y();
+        int previousLeft = std::numeric_limits<int>::min();
+        int inside = 0;
+        for (int i = 0; i < value.size(); ++i) {
+            const QRect r = text->characterRect(i);
+            QVERIFY2(!r.isEmpty(), qPrintable(QStringLiteral("no rectangle at %1").arg(i)));
+            QVERIFY(r.left() > previousLeft);
+            previousLeft = r.left();
+            if (i == 0)
+                QVERIFY(shown.contains(r.center()));
+            QVERIFY2(std::abs(r.center().y() - labelMiddle) <= 5,
+                     qPrintable(QStringLiteral("character %1 is drawn %2 px below its label")
+                                    .arg(i)
+                                    .arg(r.center().y() - labelMiddle)));
+            if (shown.contains(r)) {
+                const QPoint leftPart(r.left() + r.width() / 4, r.center().y());
+                QCOMPARE(text->offsetAtPoint(leftPart), i);
+                ++inside;
+            }
+        }
+        QVERIFY(inside >= std::min<int>(4, value.size()));
+    }
+
+    void resultAnnouncementSaysTheValueWithItsUnitAndTheCost_data() {
+        QTest::addColumn<int>("written");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("litres") << int(vantorel::Box::Decibelbox) << "  7.06"
+                                << "£  7.90"
+                                << "7.06 litres per 100 km, will cost you £ 7.90";
+        QTest::newRow("miles per gallon") << int(vantorel::Box::MPGBox) << "282500.00"
+                                          << "£  0.00"
+                                          << "282500.00 miles per gallon, will cost you £ 0.00";
+        QTest::newRow("wider than its box")
+            << int(vantorel::Box::Decibelbox) << " 2.8E+0037"
+            << "£ 3.1E+0037"
+            << "2.8E+0037 litres per 100 km, will cost you £ 3.1E+0037";
+        QTest::newRow("cost of ten pounds or more")
+            << int(vantorel::Box::Decibelbox) << "  9.42"
+            << "£ 10.54"
+            << "9.42 litres per 100 km, will cost you £ 10.54";
+    }
+    void resultAnnouncementSaysTheValueWithItsUnitAndTheCost() {
+        QFETCH(int, written);
+        QFETCH(QString, value);
+        QFETCH(QString, price);
+        QFETCH(QString, said);
+        QCOMPARE(QString::fromStdString(ResultAnnouncement(
+                     vantorel::Box(written), value.toStdString(), price.toStdString())),
+                 said);
+    }
+
+    // Convert announces its result when it succeeds, from the box or the
+    // button that has the focus, which stays there; a refused number (the
+    // "Error" box) or an error raised on the way (the uncaught-error box)
+    // announces nothing.
+    void convertAnnouncesItsResult_data() {
+        QTest::addColumn<QString>("mpg");
+        QTest::addColumn<QString>("distance");
+        QTest::addColumn<bool>("byClick");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("Enter") << "40"
+                               << "100" << false << "7.06 litres per 100 km, will cost you £ 7.90"
+                               << "";
+        QTest::newRow("click on Convert")
+            << "30"
+            << "100" << true << "9.42 litres per 100 km, will cost you £ 10.54"
+            << "";
+        QTest::newRow("invalid number") << "xyz"
+                                        << "100" << false << ""
+                                        << "Error";
+        QTest::newRow("uncaught error") << "30"
+                                        << "x" << false << ""
+                                        << "Myconv";
+    }
+    void convertAnnouncesItsResult() {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        QSKIP("Qt sends announcements as events that only a screen reader's bridge receives; "
+              "the Orca test hears them");
+#endif
+        QFETCH(QString, mpg);
+        QFETCH(QString, distance);
+        QFETCH(bool, byClick);
+        QFETCH(QString, said);
+        QFETCH(QString, box);
+        Start();
+        const auto widgets = Converter->findChildren<QWidget*>();
+        Converter->distance->SetText(distance.toStdString());
+        Converter->MPGBox->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(Converter->MPGBox, mpg);
+        QWidget* focus = Converter->MPGBox;
+        if (byClick) {
+            QTest::mouseClick(Converter->Button1, Qt::LeftButton);
+            focus = Converter->Button1;
+        } else {
+            QTest::keyClick(Converter->MPGBox, Qt::Key_Return);
+        }
+        QCOMPARE(Announced(Converter), said);
+        QCOMPARE(QApplication::focusWidget(), focus);
+        QCOMPARE(Converter->findChildren<QWidget*>(), widgets); // nothing new to see
+        QCOMPARE(boxes.shown.size(), box.isEmpty() ? 0u : 1u);
+        if (!box.isEmpty())
+            QCOMPARE(QString::fromStdString(boxes.shown.front().title), box);
     }
 
     void thePictureIsANamedImage() {
