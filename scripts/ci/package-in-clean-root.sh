@@ -67,11 +67,16 @@ ls -l "$out"
 
 stage "lintian --pedantic"
 lintian --pedantic --fail-on error,warning --display-info "$out"/*.changes
+echo "lintian: no error or warning"
 
 stage "hardening-check"
 dir=$(mktemp -d "$work/deb.XXXX")
 dpkg-deb -x "$out/vantorel_${version}_$(dpkg --print-architecture).deb" "$dir"
-hardening-check "$dir/usr/bin/vantorel"
+# Debian 12's C library start files carry no IBT/SHSTK marks, so no program
+# linked there passes the control-flow line; every other protection must be
+# there (stack clash protection is not among Debian 12's hardening flags, and
+# hardening-check reports it as unknown, not as missing).
+hardening-check --nocfprotection "$dir/usr/bin/vantorel"
 
 stage "blhc on the build log"
 blhc --all --debian "$out/build.log"
