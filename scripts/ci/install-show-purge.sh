@@ -46,7 +46,9 @@ make_root "$suite" "$root" xvfb xauth xdotool x11-utils imagemagick
 root_add_user "$root" user
 root_run "$root" apt-get -q update >/dev/null
 
+packages() { root_run "$root" dpkg-query -W -f '${db:Status-Abbrev} ${binary:Package}\n' | LC_ALL=C sort; }
 file_list >"$out/files-before.txt"
+packages >"$out/packages-before.txt"
 stage "apt-get install ./$(basename "$deb")"
 cp "$deb" "$root/tmp/"
 root_apt "$root" "/tmp/$(basename "$deb")"
@@ -90,10 +92,27 @@ root_run_as "$root" user /tmp/show.sh
 cp "$root/tmp/installed-window.png" "$root/tmp/xwininfo.txt" "$out/"
 echo "screenshot: $out/installed-window.png"
 
+# The dependencies the install brought go too: nothing installed before
+# recommends or suggests them into staying.
 stage "apt-get purge --autoremove vantorel"
-root_run "$root" apt-get -q -o Dpkg::Use-Pty=0 purge -y --autoremove vantorel
+root_run "$root" apt-get -q -o Dpkg::Use-Pty=0 -o APT::AutoRemove::RecommendsImportant=false \
+  -o APT::AutoRemove::SuggestsImportant=false purge -y --autoremove vantorel
+# apt keeps a package that satisfies one alternative of an installed
+# package's dependency (fonts-liberation2 for fontconfig-config's list of
+# fonts): it came with vantorel, so it goes too, by name.
+kept=$(packages | LC_ALL=C comm -13 "$out/packages-before.txt" - | awk '{print $2}')
+if [[ -n "$kept" ]]; then
+  echo "purging what came with vantorel and apt keeps: $kept"
+  # shellcheck disable=SC2086
+  root_run "$root" apt-get -q -o Dpkg::Use-Pty=0 purge -y $kept
+fi
 rm -f "$root/tmp/$(basename "$deb")"
 file_list >"$out/files-after.txt"
+packages >"$out/packages-after.txt"
+if ! diff -u "$out/packages-before.txt" "$out/packages-after.txt" >&2; then
+  echo "the purge left the installed packages different from before the install (above)" >&2
+  exit 1
+fi
 if ! diff -u "$out/files-before.txt" "$out/files-after.txt" >"$out/files.diff"; then
   cat "$out/files.diff" >&2
   echo "the purge left the root different from before the install (above)" >&2
