@@ -6,7 +6,8 @@
 #      then lintian --pedantic, hardening-check and blhc;
 #   2. that .deb installed with apt into another fresh root, its window
 #      shown there under Xvfb, then purged, leaving no file behind;
-#   3. the package's autopkgtest in a third fresh root (chroot runner).
+#   3. the package's autopkgtest in a third fresh root (chroot runner);
+#   4. piuparts: install, remove and purge in a root it makes itself.
 # Prints the time of each stage and one summary line at the end.
 #
 #   fresh-roots.sh [OUTDIR]
@@ -45,10 +46,11 @@ report() {
   printf '  %s\n' "${times[@]}"
 }
 
-stages=("clean-root package build" "install, show and purge" "autopkgtest")
+stages=("clean-root package build" "install, show and purge" "autopkgtest" "piuparts")
 run_stage "${stages[0]}" scripts/ci/package-in-clean-root.sh "$out/package" "$suite" &&
   run_stage "${stages[1]}" scripts/ci/install-show-purge.sh "$out/package" "$out/installed" "$suite" &&
-  run_stage "${stages[2]}" scripts/ci/autopkgtest-in-fresh-root.sh "$out/package" "$out/autopkgtest" "$suite" ||
+  run_stage "${stages[2]}" scripts/ci/autopkgtest-in-fresh-root.sh "$out/package" "$out/autopkgtest" "$suite" &&
+  run_stage "${stages[3]}" scripts/ci/piuparts.sh "$out/package" "$out/piuparts" "$suite" ||
   true
 report
 if [[ -n "$failed" ]]; then
