@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Minimal Debian roots for CI: made with mmdebstrap from this machine's own
 # apt sources, entered with chroot, always unmounted and deleted again.
 # Source this file (bash); it needs root and mmdebstrap.
