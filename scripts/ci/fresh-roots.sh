@@ -17,6 +17,8 @@
 # scripts/deps/ci.txt first.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+# mmdebstrap's root mode, mount and chroot.
+[[ $(id -u) -eq 0 ]] || { echo "$0: needs root (it makes and enters Debian roots)" >&2; exit 1; }
 out=${1:-build/ci}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
