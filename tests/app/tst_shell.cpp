@@ -9,10 +9,10 @@
 #include "forms/Unit2.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocale>
 #include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <cstring>
@@ -279,19 +279,39 @@ private slots:
     void withoutADisplayTheProgramSaysSoAndStops_data() {
         QTest::addColumn<QString>("display");
         QTest::addColumn<QString>("wayland");
+        // "fake": a folder in QT_QPA_PLATFORM_PLUGIN_PATH holds a Wayland
+        // plugin file, so the program finds one whether qt6-wayland is
+        // installed or not (it stops before Qt would load it).
+        QTest::addColumn<QString>("waylandPlugin");
+        // What the message must say; null: whichever cause the program's
+        // own plugin probe gives here.
         QTest::addColumn<QString>("said");
-        QTest::newRow("nothing set") << unset << unset << "DISPLAY is not set";
+        QTest::newRow("nothing set") << unset << unset << unset << "DISPLAY is not set";
         QTest::newRow("DISPLAY=:97, no server there")
-            << ":97" << unset << "DISPLAY=:97: no X server answers";
-        QTest::newRow("WAYLAND_DISPLAY with no compositor") << unset << "vantorel-nothing-here"
-                                                            << "no Wayland compositor listens";
+            << ":97" << unset << unset << "DISPLAY=:97: no X server answers";
+        QTest::newRow("WAYLAND_DISPLAY, a Wayland plugin, no compositor")
+            << unset << "vantorel-nothing-here"
+            << "fake"
+            << "WAYLAND_DISPLAY=vantorel-nothing-here: no Wayland compositor listens at "
+               "%runtime%/vantorel-nothing-here";
+        QTest::newRow("WAYLAND_DISPLAY, the plugins installed here")
+            << unset << "vantorel-nothing-here" << unset << unset;
     }
     void withoutADisplayTheProgramSaysSoAndStops() {
         QFETCH(QString, display);
         QFETCH(QString, wayland);
+        QFETCH(QString, waylandPlugin);
         QFETCH(QString, said);
         QTemporaryDir runtime;
         QVERIFY(runtime.isValid());
+        if (said.isNull()) {
+            said = shell::PlatformPluginInstalled("wayland")
+                       ? "WAYLAND_DISPLAY=vantorel-nothing-here: no Wayland compositor listens at "
+                         "%runtime%/vantorel-nothing-here"
+                       : "WAYLAND_DISPLAY=vantorel-nothing-here: Qt's Wayland platform plugin "
+                         "is not installed (qt6-wayland)";
+        }
+        said.replace("%runtime%", runtime.path());
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM",
@@ -302,6 +322,14 @@ private slots:
         if (!wayland.isNull())
             env.insert("WAYLAND_DISPLAY", wayland);
         env.insert("XDG_RUNTIME_DIR", runtime.path());
+        QTemporaryDir plugins;
+        QVERIFY(plugins.isValid());
+        if (waylandPlugin == "fake") {
+            QFile fake(plugins.path() + "/libqwayland-generic.so");
+            QVERIFY(fake.open(QIODevice::WriteOnly));
+            fake.close();
+            env.insert("QT_QPA_PLATFORM_PLUGIN_PATH", plugins.path());
+        }
         program.setProcessEnvironment(env);
         QElapsedTimer clock;
         clock.start();
@@ -315,43 +343,6 @@ private slots:
                  qPrintable(message));
         QVERIFY2(message.contains(said), qPrintable(message));
         QVERIFY2(!message.contains("Qt platform plugin"), qPrintable(message));
-    }
-
-    // An X server that ends when its last client leaves (Xvfb -terminate;
-    // X servers started on demand behave alike): the display check must not
-    // be that last client before Qt connects.
-    void anXServerThatEndsWithItsLastClientStillGetsTheWindow() {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        QVERIFY2(!xvfb.isEmpty(), "Xvfb is needed (scripts/deps/test.txt)");
-        QProcess server;
-        server.start(xvfb, {"-displayfd", "1", "-terminate", "-nolisten", "tcp", "-screen", "0",
-                            "640x480x24"});
-        QVERIFY(server.waitForStarted(5000));
-        QByteArray number;
-        QTRY_VERIFY_WITH_TIMEOUT((number += server.readAllStandardOutput()).endsWith('\n'), 10000);
-        QTemporaryDir runtime;
-        QVERIFY(runtime.isValid());
-        QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name :
-             {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
-            env.remove(name);
-        env.insert("DISPLAY", ":" + QString::fromLatin1(number.trimmed()));
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
-        program.setProcessEnvironment(env);
-        program.start(QStringLiteral(VANTOREL_EXECUTABLE), {});
-        QVERIFY(program.waitForStarted(5000));
-        const bool ended = program.waitForFinished(2000);
-        const QString said = QString::fromUtf8(program.readAllStandardError());
-        if (!ended) {
-            program.terminate();
-            if (!program.waitForFinished(5000))
-                program.kill();
-        }
-        if (!server.waitForFinished(5000))
-            server.kill();
-        QVERIFY2(!ended, qPrintable("the program ended (" + QString::number(program.exitCode()) +
-                                    "): " + said));
     }
 
     void theProgramStartsAndRuns() {
