@@ -483,7 +483,7 @@ bool TForm::SizedByItself() {
     // neither maximised nor full screen, and Qt draws the border itself and
     // starts a resize from it; there is no increment to hold the size, but
     // the window may keep the size it chose.
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return OnWayland();
 }
 
 void TForm::resizeEvent(QResizeEvent* e) {
