@@ -21,22 +21,40 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
-#include <cstdio>
 
 namespace platform {
 
 namespace {
 TApplication* current = nullptr;
 
-void ReportWithoutApplication(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "vantorel: %s\n", e.what());
-    } catch (...) {
-        std::fprintf(stderr, "vantorel: unknown error\n");
-    }
+void ToUncaughtErrorBox(std::exception_ptr error) {
+    if (current)
+        current->HandleException(error);
 }
+
+// Ends the program once the main form has accepted a close (its title bar,
+// system menu, Alt+F4), whatever other windows show.
+class QuitWhenClosed : public QObject {
+public:
+    explicit QuitWhenClosed(QWidget* form) : QObject(form) { form->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Close || watched != parent() || handling_)
+            return false;
+        // The form answers first (CloseQuery); the event is not delivered
+        // a second time.
+        handling_ = true;
+        watched->event(event);
+        handling_ = false;
+        if (event->isAccepted())
+            QCoreApplication::exit(0);
+        return true;
+    }
+
+private:
+    bool handling_ = false;
+};
 
 // A PNG read by Qt's built-in reader alone. Reading a file by name the usual
 // way (QPixmap, or QImageReader guessing the format) first loads every
@@ -82,24 +100,7 @@ private:
         label->setMaximumWidth(std::max(limit - beside, limit / 2));
     }
 };
-
-void HandleEscaped(std::exception_ptr error) {
-    if (current)
-        current->HandleException(error);
-    else
-        ReportWithoutApplication(error);
-}
 } // namespace
-
-void InvokeHandler(const Handler& handler) {
-    if (!handler)
-        return;
-    try {
-        handler();
-    } catch (...) {
-        HandleEscaped(std::current_exception());
-    }
-}
 
 ShowRequest LauncherShowRequest() {
     return ShowRequest::Normal;
@@ -238,6 +239,7 @@ TApplication::TApplication(const QString& iconPath, const QString& executablePat
         });
     }
     current = this;
+    SetEscapedErrorSink(&ToUncaughtErrorBox);
 }
 
 TApplication::~TApplication() {
@@ -249,8 +251,10 @@ TApplication::~TApplication() {
         if (entry.second)
             entry.second();
     }
-    if (current == this)
+    if (current == this) {
         current = nullptr;
+        SetEscapedErrorSink(nullptr);
+    }
 }
 
 TApplication* TApplication::Current() {
@@ -258,10 +262,12 @@ TApplication* TApplication::Current() {
 }
 
 void TApplication::Adopt(std::unique_ptr<TForm> form, std::function<void()> forget) {
-    if (forms_.empty())
+    if (forms_.empty()) {
         form->setAttribute(Qt::WA_QuitOnClose, true);
-    else
+        new QuitWhenClosed(form.get());
+    } else {
         form->setAttribute(Qt::WA_QuitOnClose, false); // only the main form ends the program
+    }
     // Every later form belongs to the main form.
     if (!forms_.empty())
         form->SetOwner(MainForm());

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QShowEvent>
+#include <cstdio>
 #include <limits>
 #include <utility>
 
@@ -12,11 +13,42 @@ namespace platform {
 
 namespace {
 int silentFocusDepth = 0;
+EscapedErrorSink escapedErrorSink = nullptr;
 
 bool IsWindowSwitch(Qt::FocusReason reason) {
     return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
 }
 } // namespace
+
+void InvokeHandler(const Handler& handler) {
+    if (!handler)
+        return;
+    try {
+        handler();
+    } catch (...) {
+        HandleEscaped(std::current_exception());
+    }
+}
+
+void SetEscapedErrorSink(EscapedErrorSink sink) {
+    escapedErrorSink = sink;
+}
+
+void HandleEscaped(std::exception_ptr error) {
+    if (escapedErrorSink) {
+        escapedErrorSink(error);
+        return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vantorel: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "vantorel: unknown error\n");
+    }
+}
+
+// --- SilentFocus -------------------------------------------------------------
 
 SilentFocus::SilentFocus() {
     ++silentFocusDepth;

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <array>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -19,9 +20,15 @@ namespace platform {
 
 using Handler = std::function<void()>;
 
-// Runs `handler` and hands anything it throws to the application's
-// uncaught-error box (TApplication::HandleException).
+// Runs `handler` and hands anything it throws to HandleEscaped().
 void InvokeHandler(const Handler& handler);
+
+// Where an error goes that escaped a handler or an event's delivery: to the
+// sink, which the application object sets to its uncaught-error box
+// (TApplication::HandleException); with no sink it is written to stderr.
+using EscapedErrorSink = void (*)(std::exception_ptr error);
+void SetEscapedErrorSink(EscapedErrorSink sink);
+void HandleEscaped(std::exception_ptr error);
 
 // While one of these lives, edit boxes fire neither enter nor exit. The form
 // layer uses it when focus moves only because a window is being disabled,

@@ -1,13 +1,11 @@
 #include "Form.h"
 
 #include "Accessibility.h"
-#include "Application.h"
 #include "Desktop.h"
 #include "Fonts.h"
 #include "Scaling.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -294,10 +292,6 @@ void TForm::closeEvent(QCloseEvent* e) {
         return;
     }
     e->accept();
-    // Closing the main form ends the program, whatever other windows show.
-    TApplication* app = TApplication::Current();
-    if (app && app->MainForm() == this)
-        QCoreApplication::exit(0);
 }
 
 void TForm::setVisible(bool visible) {
