@@ -58,8 +58,8 @@ private:
 
 // A PNG read by Qt's built-in reader alone. Reading a file by name the usual
 // way (QPixmap, or QImageReader guessing the format) first loads every
-// image-format plugin installed (JPEG, GIF, ICO, ...) to let them claim it:
-// about a megabyte of memory and a millisecond of start-up for nothing.
+// image-format plugin installed (JPEG, GIF, ICO, ...) to let them claim it,
+// which costs memory and start-up time for nothing.
 QImage ReadPng(const QString& path) {
     QImageReader reader(path, "png");
     reader.setAutoDetectImageFormat(false);
@@ -180,7 +180,7 @@ void MessageDialog(const std::string& title, const std::string& text) {
         current->MessageDialog(title, text);
         return;
     }
-    QtMessageBoxes().Show({title, text, MessageIcon::Critical});
+    QtMessageBoxes().Show({title, text});
 }
 
 // --- Platform ----------------------------------------------------------------
@@ -320,7 +320,7 @@ void TApplication::ShowUncaughtError(const std::string& message) {
         }
     }
 
-    Boxes().Show({Title().toStdString(), text, MessageIcon::Critical});
+    Boxes().Show({Title().toStdString(), text});
 
     SilentFocus silent;
     for (const QPointer<QWidget>& w : disabled) {
@@ -339,7 +339,7 @@ void TApplication::ShowUncaughtError(const std::string& message) {
 }
 
 void TApplication::MessageDialog(const std::string& title, const std::string& text) {
-    Boxes().Show({title, text, MessageIcon::Critical});
+    Boxes().Show({title, text});
 }
 
 void TApplication::SetMessageBoxes(MessageBoxes* boxes) {

@@ -61,7 +61,6 @@ class EventSlots {
 public:
     virtual ~EventSlots() = default;
     void Bind(ControlEvent event, Handler handler);
-    bool IsBound(ControlEvent event) const;
     void UnbindAll();
 
 protected:
@@ -107,18 +106,16 @@ private:
     ClickTracker clicks_;
 };
 
-// A text label: optional auto-size (grows right and down from its top left),
-// word wrap and transparent background. Click is a left-button click.
+// A text label: optional auto-size to its text on one line (grows right and
+// down from its top left), word wrap and transparent background. Click is a
+// left-button click.
 class TLabel : public QLabel, public EventSlots {
     Q_OBJECT
 public:
     explicit TLabel(QWidget* parent = nullptr);
 
-    std::string Caption() const;
     void SetCaption(const std::string& caption);
-
     void SetAutoSize(bool autoSize);
-    bool AutoSize() const { return autoSize_; }
     void SetTransparent(bool transparent);
 
 protected:
@@ -139,7 +136,6 @@ class TButton : public QPushButton, public EventSlots {
 public:
     explicit TButton(QWidget* parent = nullptr);
 
-    std::string Caption() const;
     void SetCaption(const std::string& caption);
     // Runs the click handler as a click would.
     void Click();
@@ -164,7 +160,6 @@ public:
     // The same, put off until the control is first shown, so that a window
     // nobody opens costs nothing at start-up.
     void SetPictureSource(const std::string& path, double pixelsPerLayoutPixel = 1.0);
-    bool HasPicture() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

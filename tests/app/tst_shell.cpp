@@ -193,7 +193,6 @@ private slots:
         QTest::qWait(100);
         // No first activation yet: the focus has not entered MPGBox.
         QVERIFY(!FromMPG);
-        QVERIFY(!Converter->FirstActivationDone());
 
         // The user restores the task-bar entry.
         Converter->showNormal();

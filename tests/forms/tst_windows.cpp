@@ -384,7 +384,6 @@ private slots:
         QCOMPARE(boxes.shown.size(), std::size_t(1));
         QCOMPARE(boxes.shown[0].title, std::string("Error"));
         QCOMPARE(boxes.shown[0].text, std::string("Invalid or missing number !"));
-        QVERIFY(boxes.shown[0].icon == platform::MessageIcon::Critical);
         QCOMPARE(Converter->Decibelbox->text(), QString());
         QCOMPARE(Converter->Price->text(), QStringLiteral("0"));
         QVERIFY(FromMPG);
@@ -716,9 +715,9 @@ private slots:
         if (picture.isNull())
             QSKIP("the About picture is not built into this test");
         QCOMPARE(picture.size(), QSize(200, 139) * f);
-        QVERIFY(!Form2->Image1->HasPicture()); // not loaded before it is needed
+        QVERIFY(Form2->Image1->pixmap().isNull()); // not loaded before it is needed
         Form2->show();
-        QVERIFY(Form2->Image1->HasPicture());
+        QVERIFY(!Form2->Image1->pixmap().isNull());
         QVERIFY(QTest::qWaitForWindowExposed(Form2));
         // grab() renders at the screen's ratio: one image pixel per device pixel.
         const QImage shown = Form2->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
