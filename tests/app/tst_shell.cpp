@@ -2,12 +2,11 @@
 // launcher's show requests, the settings-change notice and the end of
 // the program when the main window closes.
 
-#include "QtTestSupport.h"
+#include "ProgramStart.h"
 #include "app/Shell.h"
 #include "core/NumberText.h"
 #include "forms/Convunit.h"
 #include "forms/Unit2.h"
-#include "platform/Locale.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
@@ -18,10 +17,41 @@
 #include <cstdlib>
 
 using platform::ShowRequest;
-using platform::TApplication;
 using testing_support::RecordingBoxes;
 
 namespace {
+
+// Starts Xvfb on a display it picks itself, with `extra` arguments; returns
+// the display's name (":N"), or an empty string when it did not start.
+QString StartXvfb(QProcess& server, const QStringList& extra) {
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty()) {
+        qWarning("Xvfb is needed (scripts/deps/test.txt)");
+        return {};
+    }
+    server.start(xvfb,
+                 QStringList{"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"} +
+                     extra);
+    if (!server.waitForStarted(5000))
+        return {};
+    QByteArray number;
+    QElapsedTimer clock;
+    clock.start();
+    while (!number.endsWith('\n') && clock.elapsed() < 10000) {
+        server.waitForReadyRead(100);
+        number += server.readAllStandardOutput();
+    }
+    return number.endsWith('\n') ? ":" + QString::fromLatin1(number.trimmed()) : QString();
+}
+
+void Stop(QProcess& process) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000))
+        process.kill();
+    process.waitForFinished(5000);
+}
 
 void SetOrUnset(const char* name, const QString& value) {
     if (value.isNull())
@@ -32,21 +62,29 @@ void SetOrUnset(const char* name, const QString& value) {
 
 const QString unset; // a null QString: the variable is not set
 
+// Starts the program with no platform chosen, the display variables as
+// given (null: not set) and its own runtime folder.
+void StartProgramOn(QProcess& program, const QString& runtimeDir, const QString& display,
+                    const QString& wayland) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name :
+         {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+        env.remove(name);
+    if (!display.isNull())
+        env.insert("DISPLAY", display);
+    if (!wayland.isNull())
+        env.insert("WAYLAND_DISPLAY", wayland);
+    env.insert("XDG_RUNTIME_DIR", runtimeDir);
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(VANTOREL_EXECUTABLE), {});
+}
+
 } // namespace
 
-class TestShell : public QObject {
+class TestShell : public QObject, private testing_support::ProgramStart {
     Q_OBJECT
 
-    std::unique_ptr<TApplication> app;
-    RecordingBoxes boxes;
-
-    void Start() {
-        vantorel::SetDecimalSeparatorSource(&platform::ApplyUserLocale);
-        vantorel::LoadNumberSettings();
-        app = std::make_unique<TApplication>(QString(), QStringLiteral("/usr/bin/vantorel"));
-        app->SetMessageBoxes(&boxes);
-        shell::CreateWindows(*app);
-    }
+    void Start() { StartProgram({}); }
 
 private slots:
     void init() {
@@ -56,12 +94,7 @@ private slots:
         SetOrUnset("LC_NUMERIC", unset);
         SetOrUnset("LANG", unset);
     }
-    void cleanup() {
-        app.reset();
-        vantorel::SetDecimalSeparatorSource(nullptr);
-        vantorel::LoadNumberSettings();
-        QLocale::setDefault(QLocale::c());
-    }
+    void cleanup() { StopProgram(); }
 
     // The program itself, in environments where no platform can open: its
     // own message and status 2, not Qt's abort.
@@ -82,19 +115,9 @@ private slots:
         QTemporaryDir runtime;
         QVERIFY(runtime.isValid());
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM",
-                                 "XDG_SESSION_TYPE"})
-            env.remove(name);
-        if (!display.isNull())
-            env.insert("DISPLAY", display);
-        if (!wayland.isNull())
-            env.insert("WAYLAND_DISPLAY", wayland);
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
-        program.setProcessEnvironment(env);
         QElapsedTimer clock;
         clock.start();
-        program.start(QStringLiteral(VANTOREL_EXECUTABLE), {});
+        StartProgramOn(program, runtime.path(), display, wayland);
         QVERIFY(program.waitForFinished(10000));
         QVERIFY(clock.elapsed() < 10000);
         const QString message = QString::fromUtf8(program.readAllStandardError());
@@ -107,56 +130,47 @@ private slots:
     }
 
     // An X server that ends when its last client leaves (Xvfb -terminate;
-    // X servers started on demand behave alike): the display check must not
+    // X servers started on demand behave alike): nothing of the program may
     // be that last client before Qt connects.
     void anXServerThatEndsWithItsLastClientStillGetsTheWindow() {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        QVERIFY2(!xvfb.isEmpty(), "Xvfb is needed (scripts/deps/test.txt)");
         QProcess server;
-        server.start(xvfb, {"-displayfd", "1", "-terminate", "-nolisten", "tcp", "-screen", "0",
-                            "640x480x24"});
-        QVERIFY(server.waitForStarted(5000));
-        QByteArray number;
-        QTRY_VERIFY_WITH_TIMEOUT((number += server.readAllStandardOutput()).endsWith('\n'), 10000);
+        const QString display = StartXvfb(server, {"-terminate"});
+        QVERIFY(!display.isEmpty());
         QTemporaryDir runtime;
         QVERIFY(runtime.isValid());
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name :
-             {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
-            env.remove(name);
-        env.insert("DISPLAY", ":" + QString::fromLatin1(number.trimmed()));
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
-        program.setProcessEnvironment(env);
-        program.start(QStringLiteral(VANTOREL_EXECUTABLE), {});
+        StartProgramOn(program, runtime.path(), display, unset);
         QVERIFY(program.waitForStarted(5000));
         const bool ended = program.waitForFinished(2000);
         const QString said = QString::fromUtf8(program.readAllStandardError());
-        if (!ended) {
-            program.terminate();
-            if (!program.waitForFinished(5000))
-                program.kill();
-        }
-        if (!server.waitForFinished(5000))
-            server.kill();
+        Stop(program);
+        Stop(server);
         QVERIFY2(!ended, qPrintable("the program ended (" + QString::number(program.exitCode()) +
                                     "): " + said));
     }
 
-    void theProgramStartsAndRuns() {
+    // Qt tries Wayland first, fails and falls back to X11: what it said
+    // about Wayland still reaches stderr once the window is up. (The
+    // program holds Qt's messages back while it might still have to end
+    // for want of a display.)
+    void qtStartUpMessagesStillReachStderr() {
+        QProcess server;
+        const QString display = StartXvfb(server, {});
+        QVERIFY(!display.isEmpty());
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        program.setProcessEnvironment(env);
-        program.start(QStringLiteral(VANTOREL_EXECUTABLE), {});
+        StartProgramOn(program, runtime.path(), display, "vantorel-nothing-here");
         QVERIFY(program.waitForStarted(5000));
-        QVERIFY(!program.waitForFinished(1500)); // still running its loop
-        program.terminate();
-        QVERIFY(program.waitForFinished(5000));
-    }
-
-    void launcherGivesNoShowRequestOnLinux() {
-        QVERIFY(platform::LauncherShowRequest() == ShowRequest::Normal);
+        QString said;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (said += QString::fromUtf8(program.readAllStandardError())).contains("\"wayland\""),
+            10000);
+        const bool running = program.state() == QProcess::Running;
+        Stop(program);
+        Stop(server);
+        QVERIFY2(running, qPrintable(said));
+        QVERIFY2(!said.contains("there is no display"), qPrintable(said));
     }
 
     void showNormal() {

@@ -3,7 +3,7 @@
 // core; these check the wiring: direction, Enter, texts written back, the
 // boxes shown for bad input, and the hand-over between the two windows.
 
-#include "QtTestSupport.h"
+#include "ProgramStart.h"
 #include "core/NumberText.h"
 #include "forms/Convunit.h"
 #include "forms/Unit2.h"
@@ -20,7 +20,6 @@
 #include <QtMath>
 #include <map>
 
-using platform::TApplication;
 using testing_support::AnswerNextModal;
 using testing_support::ModalSeen;
 using testing_support::RecordingBoxes;
@@ -36,24 +35,16 @@ QString Q(const char* utf8) {
 }
 } // namespace
 
-class TestWindows : public QObject {
+class TestWindows : public QObject, private testing_support::ProgramStart {
     Q_OBJECT
 
-    std::unique_ptr<TApplication> app;
-    RecordingBoxes boxes;
-
-    // Start-up as the program does it, with the executable called MyConv.Exe.
+    // Start-up as the program does it, with the executable called MyConv.Exe
+    // and the separator the test sets.
     void Start() {
-        vantorel::SetDecimalSeparatorSource([] { return separator; });
-        vantorel::LoadNumberSettings();
-        app = std::make_unique<TApplication>(QStringLiteral(":/vantorel/MAINICON.png"),
-                                             QStringLiteral("/x/MyConv.Exe"));
-        boxes = RecordingBoxes();
-        app->SetMessageBoxes(&boxes);
-        app->CreateForm(Converter);
-        app->CreateForm(Form2);
-        Converter->show();
-        QVERIFY(QTest::qWaitForWindowActive(Converter));
+        StartProgram({.executable = QStringLiteral("/x/MyConv.Exe"),
+                      .icon = QStringLiteral(":/vantorel/MAINICON.png"),
+                      .separator = [] { return separator; }});
+        ShowMainWindow();
     }
 
     static double Ratio() { return Converter->screen()->devicePixelRatio(); }
@@ -136,10 +127,8 @@ private slots:
         FromMPG = false;
     }
     void cleanup() {
-        app.reset();
+        StopProgram();
         QVERIFY(Converter == nullptr && Form2 == nullptr);
-        vantorel::SetDecimalSeparatorSource(nullptr);
-        vantorel::LoadNumberSettings();
     }
 
     // --- the converter window ------------------------------------------------
