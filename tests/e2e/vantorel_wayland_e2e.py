@@ -17,7 +17,8 @@ Usage:
 
 Exit status: 0 passed, 1 failed. The shared pieces (the outer stage that
 owns the process group, the X server, the accessibility bus, the AT-SPI
-reader, the waits) come from vantorel_e2e.py.
+reader, the waits, and the driver's base with the controls and their
+reading back) come from vantorel_e2e.py.
 """
 
 import argparse
