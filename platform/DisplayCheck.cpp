@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <mutex>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -53,13 +54,15 @@ struct HeldMessage {
     QString text;
 };
 
-// The one NoDisplayExit's state while it watches.
+// The one NoDisplayExit's state while it watches. Qt may write from other
+// threads it starts meanwhile (D-Bus, accessibility).
 struct Watch {
     bool platformArgument = false;
     QtMessageHandler previous = nullptr;
     std::vector<HeldMessage> held;
 };
 Watch* watch = nullptr;
+std::mutex watchMutex;
 
 // Writes a message as the handler before the watch would have.
 void Pass(QtMessageHandler previous, const HeldMessage& m) {
@@ -83,6 +86,7 @@ void HandOn(Watch& w) {
 }
 
 void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    const std::lock_guard<std::mutex> lock(watchMutex);
     if (!watch)
         return;
     HeldMessage message{type,
@@ -261,6 +265,7 @@ NoDisplayExit::NoDisplayExit(int argc, char** argv) {
     static Watch state;
     state = Watch{};
     state.platformArgument = DisplayEnvironment::FromProcess(argc, argv).platformArgument;
+    const std::lock_guard<std::mutex> lock(watchMutex);
     watch = &state;
     state.previous = qInstallMessageHandler(&HoldMessage);
 }
@@ -270,13 +275,17 @@ NoDisplayExit::~NoDisplayExit() {
 }
 
 void NoDisplayExit::Release() {
-    if (!watch)
-        return;
-    Watch& w = *watch;
-    qInstallMessageHandler(w.previous);
-    watch = nullptr;
+    std::vector<HeldMessage> held;
+    {
+        const std::lock_guard<std::mutex> lock(watchMutex);
+        if (!watch)
+            return;
+        qInstallMessageHandler(watch->previous);
+        held.swap(watch->held);
+        watch = nullptr;
+    }
     // Through the handler now in place, as Qt would have written them.
-    for (const HeldMessage& m : w.held) {
+    for (const HeldMessage& m : held) {
         QMessageLogger logger(m.file.empty() ? nullptr : m.file.c_str(), m.line,
                               m.function.empty() ? nullptr : m.function.c_str(),
                               m.category.c_str());
@@ -297,7 +306,6 @@ void NoDisplayExit::Release() {
             break;
         }
     }
-    w.held.clear();
 }
 
 } // namespace platform

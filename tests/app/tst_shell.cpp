@@ -8,7 +8,10 @@
 #include "forms/Convunit.h"
 #include "forms/Unit2.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QProcess>
 #include <QScreen>
@@ -126,6 +129,40 @@ private slots:
         QVERIFY2(message.startsWith("vantorel: there is no display to show the window on:"),
                  qPrintable(message));
         QVERIFY2(message.contains(said), qPrintable(message));
+        QVERIFY2(!message.contains("Qt platform plugin"), qPrintable(message));
+    }
+
+    // Where Qt's Wayland plugin is missing, Qt fails differently (it finds no
+    // plugin to load); the program still says why. The program runs from a
+    // copy whose qt.conf points at a plugin folder with the xcb platform only.
+    void withoutTheWaylandPluginTheProgramSaysSo() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString xcb = QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms/libqxcb.so";
+        QVERIFY(QDir().mkpath(dir.path() + "/plugins/platforms"));
+        QVERIFY(QFile::link(xcb, dir.path() + "/plugins/platforms/libqxcb.so"));
+        QVERIFY(QFile::copy(QStringLiteral(VANTOREL_EXECUTABLE), dir.path() + "/vantorel"));
+        QFile conf(dir.path() + "/qt.conf");
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("[Paths]\nPlugins=" + dir.path().toLocal8Bit() + "/plugins\n");
+        conf.close();
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
+                                 "QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH"})
+            env.remove(name);
+        env.insert("WAYLAND_DISPLAY", "vantorel-nothing-here");
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        program.setProcessEnvironment(env);
+        program.start(dir.path() + "/vantorel", {});
+        QVERIFY(program.waitForFinished(10000));
+        const QString message = QString::fromUtf8(program.readAllStandardError());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.exitCode() == 2, qPrintable(message));
+        QVERIFY2(message.contains("WAYLAND_DISPLAY=vantorel-nothing-here: Qt's Wayland platform "
+                                  "plugin is not installed (qt6-wayland)"),
+                 qPrintable(message));
+        QVERIFY2(message.contains("DISPLAY is not set"), qPrintable(message));
         QVERIFY2(!message.contains("Qt platform plugin"), qPrintable(message));
     }
 
