@@ -17,7 +17,6 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <cstdlib>
 
 using platform::ShowRequest;
 using testing_support::RecordingBoxes;
@@ -56,11 +55,13 @@ void Stop(QProcess& process) {
     process.waitForFinished(5000);
 }
 
+// Through Qt's own functions, which take the lock Qt's readers take: Qt
+// Test's watchdog thread reads the environment as each test function starts.
 void SetOrUnset(const char* name, const QString& value) {
     if (value.isNull())
-        unsetenv(name);
+        qunsetenv(name);
     else
-        setenv(name, value.toUtf8().constData(), 1);
+        qputenv(name, value.toUtf8());
 }
 
 const QString unset; // a null QString: the variable is not set

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
-#include <cstdlib>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -17,11 +16,13 @@
 
 namespace {
 
+// Through Qt's own functions, which take the lock Qt's readers take: Qt
+// Test's watchdog thread reads the environment as each test function starts.
 void SetOrUnset(const char* name, const QString& value) {
     if (value.isNull())
-        unsetenv(name);
+        qunsetenv(name);
     else
-        setenv(name, value.toUtf8().constData(), 1);
+        qputenv(name, value.toUtf8());
 }
 
 const QString unset; // a null QString: the variable is not set
