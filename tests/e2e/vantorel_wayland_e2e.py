@@ -267,6 +267,12 @@ class Driver(base.BaseDriver):
         try:
             code = self.s.app.wait(timeout=20)
         except subprocess.TimeoutExpired:
+            # Where it hangs, when gdb is there to say.
+            if shutil.which("gdb"):
+                stacks = subprocess.run(["gdb", "-p", str(self.s.app.pid), "-batch", "-ex",
+                                         "thread apply all bt"], capture_output=True, text=True,
+                                        timeout=60)
+                print(stacks.stdout, flush=True)
             raise Failure("the program did not end after its main window was closed")
         if code != 0:
             raise Failure(f"the program exited with code {code}:\n" + self.s.read_log("app.log"))
