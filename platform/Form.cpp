@@ -8,7 +8,6 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QWindow>
