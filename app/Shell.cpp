@@ -3,43 +3,12 @@
 #include "core/NumberText.h"
 #include "forms/Convunit.h"
 #include "forms/Unit2.h"
+#include "platform/DisplayCheck.h"
+#include "platform/Locale.h"
 
 #include <QGuiApplication>
-#include <QLocale>
-#include <cstdio>
-#include <cstdlib>
 
 namespace shell {
-
-namespace {
-
-bool IsSet(const char* value) {
-    return value && *value;
-}
-
-// "de_DE.UTF-8@euro" -> "de_DE"
-std::string LocaleBaseName(const std::string& name) {
-    return name.substr(0, name.find_first_of(".@"));
-}
-
-} // namespace
-
-std::string UserDecimalSeparator() {
-    std::string name;
-    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (IsSet(value)) {
-            name = value;
-            break;
-        }
-    }
-    const std::string base = LocaleBaseName(name);
-    const bool plain = base.empty() || base == "C" || base == "POSIX";
-    const QLocale locale = plain ? QLocale::c() : QLocale(QString::fromStdString(base));
-    QLocale::setDefault(locale);
-    const QString point = locale.decimalPoint();
-    return point.isEmpty() ? std::string(".") : point.toStdString();
-}
 
 void ShowMainWindow(platform::TForm& mainForm, platform::ShowRequest request) {
     switch (request) {
@@ -66,29 +35,24 @@ void CreateWindows(platform::TApplication& application) {
 }
 
 int RunProgram(int& argc, char** argv) {
-    // Qt aborts when no platform opens; say why and stop first.
-    const DisplayCheck display =
-        CheckDisplay(DisplayEnvironment::FromProcess(argc, argv), DisplayProbes::Real());
-    if (!display.reachable) {
-        std::fputs(NoDisplayMessage(display).c_str(), stderr);
-        return 2;
-    }
-
-    // 1. Platform initialisation, then the number settings.
+    // The Qt application; where Qt can open no display, the program says
+    // why and ends with status 2 instead of Qt's abort.
+    platform::NoDisplayExit noDisplay(argc, argv);
     platform::Platform qt(argc, argv);
-    ReleaseDisplayProbes();
-    QGuiApplication::setDesktopFileName(QStringLiteral("vantorel"));
-    vantorel::SetDecimalSeparatorSource(&UserDecimalSeparator);
-    vantorel::LoadNumberSettings();
+    noDisplay.Release();
 
-    // The application object: title and icon.
+    // The number settings, then the application object (title and icon)
+    // and its windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("vantorel"));
+    vantorel::SetDecimalSeparatorSource(&platform::ApplyUserLocale);
+    vantorel::LoadNumberSettings();
     platform::TApplication application(QStringLiteral(":/vantorel/MAINICON.png"));
     CreateWindows(application);
 
-    // 4. Run.
     ShowMainWindow(*Converter, platform::LauncherShowRequest());
     return application.Run();
-    // 5. The application object goes first and takes both windows with it.
+    // The application object is destroyed before the Qt application, and
+    // takes both windows with it.
 }
 
 } // namespace shell

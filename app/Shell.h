@@ -1,22 +1,11 @@
 #pragma once
 
-// The application shell: start-up order, the user's decimal separator, the
-// launcher's show request and the no-display check.
+// The application shell: the start-up order and the launcher's show request.
 
-#include "DisplayCheck.h"
 #include "platform/Application.h"
 #include "platform/Form.h"
 
-#include <string>
-
 namespace shell {
-
-// The user's decimal separator, from Qt's locale data for the locale named by
-// LC_ALL, else LC_NUMERIC, else LANG (the first that is set and not empty).
-// QLocale::system() is read once per process and would miss a change, so the
-// variables are read here each time. "C", "POSIX", an unknown or a missing
-// name give ".". The default QLocale is reset to that locale first.
-std::string UserDecimalSeparator();
 
 // Shows the main window as the launcher asked: maximised, or as only a
 // minimised task-bar entry until the user restores it, or else normally.

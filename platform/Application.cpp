@@ -25,27 +25,45 @@
 #include <QWidget>
 #include <QtEndian>
 #include <algorithm>
-#include <cstdio>
 
 namespace platform {
 
 namespace {
 TApplication* current = nullptr;
 
-void ReportWithoutApplication(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "vantorel: %s\n", e.what());
-    } catch (...) {
-        std::fprintf(stderr, "vantorel: unknown error\n");
-    }
+void ToUncaughtErrorBox(std::exception_ptr error) {
+    if (current)
+        current->HandleException(error);
 }
+
+// Ends the program once the main form has accepted a close (its title bar,
+// system menu, Alt+F4), whatever other windows show.
+class QuitWhenClosed : public QObject {
+public:
+    explicit QuitWhenClosed(QWidget* form) : QObject(form) { form->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Close || watched != parent() || handling_)
+            return false;
+        // The form answers first (CloseQuery); the event is not delivered
+        // a second time.
+        handling_ = true;
+        watched->event(event);
+        handling_ = false;
+        if (event->isAccepted())
+            QCoreApplication::exit(0);
+        return true;
+    }
+
+private:
+    bool handling_ = false;
+};
 
 // A PNG read by Qt's built-in reader alone. Reading a file by name the usual
 // way (QPixmap, or QImageReader guessing the format) first loads every
-// image-format plugin installed (JPEG, GIF, ICO, ...) to let them claim it:
-// about a megabyte of memory and a millisecond of start-up for nothing.
+// image-format plugin installed (JPEG, GIF, ICO, ...) to let them claim it,
+// which costs memory and start-up time for nothing.
 QImage ReadPng(const QString& path) {
     QImageReader reader(path, "png");
     reader.setAutoDetectImageFormat(false);
@@ -114,24 +132,7 @@ private:
         label->setMaximumWidth(std::max(limit - beside, limit / 2));
     }
 };
-
-void HandleEscaped(std::exception_ptr error) {
-    if (current)
-        current->HandleException(error);
-    else
-        ReportWithoutApplication(error);
-}
 } // namespace
-
-void InvokeHandler(const Handler& handler) {
-    if (!handler)
-        return;
-    try {
-        handler();
-    } catch (...) {
-        HandleEscaped(std::current_exception());
-    }
-}
 
 ShowRequest LauncherShowRequest() {
     return ShowRequest::Normal;
@@ -339,7 +340,7 @@ void MessageDialog(const std::string& title, const std::string& text) {
         current->MessageDialog(title, text);
         return;
     }
-    QtMessageBoxes().Show({title, text, MessageIcon::Critical});
+    QtMessageBoxes().Show({title, text});
 }
 
 // --- Platform ----------------------------------------------------------------
@@ -400,6 +401,7 @@ TApplication::TApplication(const QString& iconPath, const QString& executablePat
             QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
     }
     current = this;
+    SetEscapedErrorSink(&ToUncaughtErrorBox);
 }
 
 TApplication::~TApplication() {
@@ -411,8 +413,10 @@ TApplication::~TApplication() {
         if (entry.second)
             entry.second();
     }
-    if (current == this)
+    if (current == this) {
         current = nullptr;
+        SetEscapedErrorSink(nullptr);
+    }
 }
 
 const QString& TApplication::Title() const {
@@ -428,10 +432,12 @@ TApplication* TApplication::Current() {
 }
 
 void TApplication::Adopt(std::unique_ptr<TForm> form, std::function<void()> forget) {
-    if (forms_.empty())
+    if (forms_.empty()) {
         form->setAttribute(Qt::WA_QuitOnClose, true);
-    else
+        new QuitWhenClosed(form.get());
+    } else {
         form->setAttribute(Qt::WA_QuitOnClose, false); // only the main form ends the program
+    }
     // Every later form belongs to the main form.
     if (!forms_.empty())
         form->SetOwner(MainForm());
@@ -484,7 +490,7 @@ void TApplication::ShowUncaughtError(const std::string& message) {
         }
     }
 
-    Boxes().Show({Title().toStdString(), text, MessageIcon::Critical});
+    Boxes().Show({Title().toStdString(), text});
 
     SilentFocus silent;
     for (const QPointer<QWidget>& w : disabled) {
@@ -503,7 +509,7 @@ void TApplication::ShowUncaughtError(const std::string& message) {
 }
 
 void TApplication::MessageDialog(const std::string& title, const std::string& text) {
-    Boxes().Show({title, text, MessageIcon::Critical});
+    Boxes().Show({title, text});
 }
 
 void TApplication::SetMessageBoxes(MessageBoxes* boxes) {

@@ -52,12 +52,10 @@ std::string UncaughtErrorText(const std::string& message);
 
 // --- Message boxes -----------------------------------------------------------
 
-enum class MessageIcon { Critical };
-
+// A box with the error icon and a single OK button.
 struct MessageBoxRequest {
     std::string title; // UTF-8
     std::string text;  // UTF-8
-    MessageIcon icon = MessageIcon::Critical;
 };
 
 // Every modal box goes through one of these, so tests can record or answer

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QShowEvent>
+#include <cstdio>
 #include <limits>
 #include <utility>
 
@@ -12,11 +13,42 @@ namespace platform {
 
 namespace {
 int silentFocusDepth = 0;
+EscapedErrorSink escapedErrorSink = nullptr;
 
 bool IsWindowSwitch(Qt::FocusReason reason) {
     return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
 }
 } // namespace
+
+void InvokeHandler(const Handler& handler) {
+    if (!handler)
+        return;
+    try {
+        handler();
+    } catch (...) {
+        HandleEscaped(std::current_exception());
+    }
+}
+
+void SetEscapedErrorSink(EscapedErrorSink sink) {
+    escapedErrorSink = sink;
+}
+
+void HandleEscaped(std::exception_ptr error) {
+    if (escapedErrorSink) {
+        escapedErrorSink(error);
+        return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vantorel: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "vantorel: unknown error\n");
+    }
+}
+
+// --- SilentFocus -------------------------------------------------------------
 
 SilentFocus::SilentFocus() {
     ++silentFocusDepth;
@@ -32,10 +64,6 @@ bool SilentFocus::Active() {
 
 void EventSlots::Bind(ControlEvent event, Handler handler) {
     handlers_[static_cast<std::size_t>(event)] = std::move(handler);
-}
-
-bool EventSlots::IsBound(ControlEvent event) const {
-    return static_cast<bool>(handlers_[static_cast<std::size_t>(event)]);
 }
 
 void EventSlots::UnbindAll() {
@@ -111,9 +139,9 @@ void TEdit::focusOutEvent(QFocusEvent* event) {
 
 bool TEdit::event(QEvent* event) {
     // Releasing Enter restarts the caret's blinking, which repaints the box.
-    // Enter only ever acts on the window, so the box skips that: a repaint
-    // of a box holding a megabyte costs Qt a fifth of a second, and it would
-    // hold back the answer Enter has just written elsewhere.
+    // Enter only ever acts on the window, so the box skips that: Qt lays
+    // out the whole text to repaint a box, which takes long for a huge text,
+    // and it would hold back the answer Enter has just written elsewhere.
     if (event->type() == QEvent::KeyRelease) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -152,10 +180,6 @@ TLabel::TLabel(QWidget* parent) : QLabel(parent) {
     setIndent(0);
 }
 
-std::string TLabel::Caption() const {
-    return text().toStdString();
-}
-
 void TLabel::SetCaption(const std::string& caption) {
     setText(QString::fromStdString(caption));
     FitToText();
@@ -172,14 +196,8 @@ void TLabel::SetTransparent(bool transparent) {
 }
 
 void TLabel::FitToText() {
-    if (!autoSize_)
-        return;
-    if (wordWrap()) {
-        // Keep the width, take the height the wrapped text needs.
-        resize(width(), heightForWidth(width()));
-    } else {
+    if (autoSize_)
         resize(sizeHint());
-    }
 }
 
 void TLabel::mousePressEvent(QMouseEvent* event) {
@@ -198,10 +216,6 @@ void TLabel::mouseReleaseEvent(QMouseEvent* event) {
 TButton::TButton(QWidget* parent) : QPushButton(parent) {
     setAutoDefault(false);
     connect(this, &QPushButton::clicked, this, [this] { Fire(ControlEvent::Click); });
-}
-
-std::string TButton::Caption() const {
-    return text().toStdString();
 }
 
 void TButton::SetCaption(const std::string& caption) {
@@ -259,10 +273,6 @@ void TImage::showEvent(QShowEvent* event) {
     }
     if (event)
         QLabel::showEvent(event);
-}
-
-bool TImage::HasPicture() const {
-    return !pixmap().isNull();
 }
 
 } // namespace platform

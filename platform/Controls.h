@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <array>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -19,9 +20,15 @@ namespace platform {
 
 using Handler = std::function<void()>;
 
-// Runs `handler` and hands anything it throws to the application's
-// uncaught-error box (TApplication::HandleException).
+// Runs `handler` and hands anything it throws to HandleEscaped().
 void InvokeHandler(const Handler& handler);
+
+// Where an error goes that escaped a handler or an event's delivery: to the
+// sink, which the application object sets to its uncaught-error box
+// (TApplication::HandleException); with no sink it is written to stderr.
+using EscapedErrorSink = void (*)(std::exception_ptr error);
+void SetEscapedErrorSink(EscapedErrorSink sink);
+void HandleEscaped(std::exception_ptr error);
 
 // While one of these lives, edit boxes fire neither enter nor exit. The form
 // layer uses it when focus moves only because a window is being disabled,
@@ -54,7 +61,6 @@ class EventSlots {
 public:
     virtual ~EventSlots() = default;
     void Bind(ControlEvent event, Handler handler);
-    bool IsBound(ControlEvent event) const;
     void UnbindAll();
 
 protected:
@@ -104,18 +110,16 @@ private:
     ClickTracker clicks_;
 };
 
-// A text label: optional auto-size (grows right and down from its top left),
-// word wrap and transparent background. Click is a left-button click.
+// A text label: optional auto-size to its text on one line (grows right and
+// down from its top left), word wrap and transparent background. Click is a
+// left-button click.
 class TLabel : public QLabel, public EventSlots {
     Q_OBJECT
 public:
     explicit TLabel(QWidget* parent = nullptr);
 
-    std::string Caption() const;
     void SetCaption(const std::string& caption);
-
     void SetAutoSize(bool autoSize);
-    bool AutoSize() const { return autoSize_; }
     void SetTransparent(bool transparent);
 
 protected:
@@ -136,7 +140,6 @@ class TButton : public QPushButton, public EventSlots {
 public:
     explicit TButton(QWidget* parent = nullptr);
 
-    std::string Caption() const;
     void SetCaption(const std::string& caption);
     // Runs the click handler as a click would.
     void Click();
@@ -161,7 +164,6 @@ public:
     // The same, put off until the control is first shown, so that a window
     // nobody opens costs nothing at start-up.
     void SetPictureSource(const std::string& path, double pixelsPerLayoutPixel = 1.0);
-    bool HasPicture() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -74,8 +74,12 @@ private:
 
 } // namespace
 
+bool OnWayland() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 bool ProgramPlacesWindows() {
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return !OnWayland();
 }
 
 void SetTransientOwner(QWidget* window, QWidget* owner) {

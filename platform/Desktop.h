@@ -23,6 +23,10 @@ class QWindow;
 
 namespace platform {
 
+// Whether Qt runs as a native Wayland client (its "wayland" platforms), not
+// on X11 or XWayland.
+bool OnWayland();
+
 // Whether the program may choose where its windows go. Not on Wayland:
 // xdg-shell has no client positioning, the compositor places every window.
 bool ProgramPlacesWindows();

@@ -1,15 +1,12 @@
 #include "Form.h"
 
 #include "Accessibility.h"
-#include "Application.h"
 #include "Desktop.h"
 #include "Fonts.h"
 #include "Scaling.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFile>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QWindow>
@@ -323,10 +320,6 @@ void TForm::closeEvent(QCloseEvent* e) {
         return;
     }
     e->accept();
-    // Closing the main form ends the program, whatever other windows show.
-    TApplication* app = TApplication::Current();
-    if (app && app->MainForm() == this)
-        QCoreApplication::exit(0);
 }
 
 void TForm::setVisible(bool visible) {
@@ -512,7 +505,7 @@ bool TForm::SizedByItself() {
     // neither maximised nor full screen, and Qt draws the border itself and
     // starts a resize from it; there is no increment to hold the size, but
     // the window may keep the size it chose.
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return OnWayland();
 }
 
 void TForm::resizeEvent(QResizeEvent* e) {

@@ -60,9 +60,6 @@ public:
     // Shows the window and brings it to the front.
     void BringToFront();
 
-    // Whether the window's first activation has happened.
-    bool FirstActivationDone() const { return firstActivationDone_; }
-
     // The window this one belongs to (null for the main window). Each time
     // it is shown, this window is made transient for its owner, and
     // minimising it on its own runs MinimizedAlone().

@@ -415,32 +415,27 @@ MAIN_TITLE = "Vantorel"
 DESIGN_SIZE = (263, 289)  # client area in device pixels at 120 pixels per inch
 
 
-class Driver:
+class BaseDriver:
+    """What the X11 and the Wayland runs share: the program's controls found
+    over AT-SPI, reading them back, waiting for what they show, and keys
+    typed with xdotool. A run's Driver adds where the windows are and how a
+    click reaches them."""
+
     def __init__(self, session):
         self.s = session
-        self.x = X(session)
         self.a = A11y(session)
-        self.main_wid = None
         self.main = None
         self.failures = []
 
-    # -- start-up
-
-    def start(self):
-        self.s.start_app()
-        wids = wait_for(lambda: self.app_alive() and self.x.visible(MAIN_TITLE), 30,
-                        "the main window to be mapped")
-        if len(wids) != 1:
-            raise Failure(f"expected one main window, found {wids}")
-        self.main_wid = wids[0]
+    def find_main_window(self):
+        """The main window and its controls, once the program is on the
+        accessibility bus."""
         wait_for(self.a.find_app, 20, "the program on the accessibility bus")
         self.main = wait_for(lambda: self.a.window(MAIN_TITLE), 20,
                              "the main window on the accessibility bus")
         self.boxes = {k: self.a.must_find(self.main, "TEXT", name) for k, name in BOXES.items()}
         self.convert = self.a.must_find(self.main, "PUSH_BUTTON", "Convert")
         self.about = self.a.must_find(self.main, "PUSH_BUTTON", "About")
-        self.expect_main_active("after start-up")
-        self.check_centred(self.main_wid, "the main window")
 
     def app_alive(self):
         if self.s.app.poll() is not None:
@@ -496,6 +491,39 @@ class Driver:
         acc = self.boxes.get(key) or {"Convert": self.convert, "About": self.about}[key]
         wait_for(lambda: self.a.has(acc, "FOCUSED"), 10, f"the focus in {key}")
         log(f"ok: focus in {key}")
+
+    # -- keys, on the X display the session runs
+
+    def xdo(self, *args):
+        return run(["xdotool", *map(str, args)], env=self.s.env).strip()
+
+    def key(self, *keys):
+        self.xdo("key", "--clearmodifiers", *keys)
+
+    def type(self, text):
+        self.xdo("type", "--delay", "40", "--clearmodifiers", "--", text)
+
+
+class Driver(BaseDriver):
+    """The program on X11, under openbox."""
+
+    def __init__(self, session):
+        super().__init__(session)
+        self.x = X(session)
+        self.main_wid = None
+
+    # -- start-up
+
+    def start(self):
+        self.s.start_app()
+        wids = wait_for(lambda: self.app_alive() and self.x.visible(MAIN_TITLE), 30,
+                        "the main window to be mapped")
+        if len(wids) != 1:
+            raise Failure(f"expected one main window, found {wids}")
+        self.main_wid = wids[0]
+        self.find_main_window()
+        self.expect_main_active("after start-up")
+        self.check_centred(self.main_wid, "the main window")
 
     def expect_main_active(self, when):
         wait_for(lambda: self.x.active() == self.main_wid, 10,
@@ -651,9 +679,6 @@ class Driver:
         self.xdo("mousemove", x0, y0, "sleep", "0.2", "mousedown", "1", "sleep", "0.2", *steps,
                  "mouseup", "1")
         time.sleep(0.5)
-
-    def xdo(self, *args):
-        return self.x.xdo(*args)
 
     def wm_state(self, wid):
         return run(["xprop", "-id", str(wid), "_NET_WM_STATE"], env=self.s.env)
@@ -995,15 +1020,31 @@ def scenario_about_minimise(d, open_about, after_dismiss):
     window, and openbox minimises a transient window together with its
     parent, whichever of the two the user minimises: restoring the main
     window (its task-bar entry; here an activation request, which is what a
-    task bar sends) brings About back with it, still in charge."""
+    task bar sends) brings About back with it, still in charge, each window
+    in the place it had. openbox slides a window back from minimised (for
+    150 ms): nothing is clicked before both are in their places again."""
     for which in ("About", MAIN_TITLE):
         wid = open_about("mouse")
-        d.x.xdo("windowminimize", wid if which == "About" else d.main_wid)
+        windows = {"About": wid, MAIN_TITLE: d.main_wid}
+        places = {name: d.x.geometry(w) for name, w in windows.items()}
+        d.x.xdo("windowminimize", windows[which])
         wait_for(lambda: not d.x.visible("About") and not d.x.visible(MAIN_TITLE), 10,
                  f"both windows to be minimised together ({which} minimised)")
         d.x.xdo("windowactivate", d.main_wid)
         wait_for(lambda: d.x.visible("About") == [wid], 10, "About back with the main window")
         wait_for(lambda: d.x.active() == wid, 10, "About to be active again")
+        for name, w in windows.items():
+            got = None
+
+            def in_place(w=w, name=name):
+                nonlocal got
+                got = d.x.geometry(w)
+                return got == places[name]
+            try:
+                wait_for(in_place, 10, f"{name} back in its place")
+            except Failure:
+                raise Failure(f"{name} came back at {got}, not at {places[name]} "
+                              f"({which} minimised)")
         if d.a.has(d.main, "ENABLED"):
             raise Failure("the main window was enabled while About came back")
         log(f"ok: {which} minimised: both windows went and came back together, About in charge")

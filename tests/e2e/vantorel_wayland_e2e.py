@@ -17,7 +17,8 @@ Usage:
 
 Exit status: 0 passed, 1 failed. The shared pieces (the outer stage that
 owns the process group, the X server, the accessibility bus, the AT-SPI
-reader, the waits) come from vantorel_e2e.py.
+reader, the waits, and the driver's base with the controls and their
+reading back) come from vantorel_e2e.py.
 """
 
 import argparse
@@ -32,7 +33,7 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import vantorel_e2e as base  # noqa: E402
-from vantorel_e2e import A11y, Failure, log, run, wait_for  # noqa: E402
+from vantorel_e2e import Failure, log, run, wait_for  # noqa: E402
 
 HERE = os.path.abspath(__file__)
 SOCKET = "vantorel-e2e"
@@ -168,12 +169,13 @@ class WaylandSession(base.Session):
         return [View(t, p, *pos, opaque) for t, p, pos, opaque in views if pos]
 
 
-class Driver:
+class Driver(base.BaseDriver):
+    """The program as a Wayland client of weston: windows from weston's
+    scene graph, clicks through weston's output window."""
+
     def __init__(self, session):
-        self.s = session
-        self.a = A11y(session)
-        self.failures = []
-        self.main = None
+        super().__init__(session)
+        self.main_view = None
 
     # -- windows as the compositor has them
 
@@ -198,15 +200,6 @@ class Driver:
         log(f"ok: {title!r} gone {when}")
 
     # -- input through the outer X server
-
-    def xdo(self, *args):
-        return run(["xdotool", *map(str, args)], env=self.s.env).strip()
-
-    def key(self, *keys):
-        self.xdo("key", "--clearmodifiers", *keys)
-
-    def type(self, text):
-        self.xdo("type", "--delay", "40", "--clearmodifiers", "--", text)
 
     def click_global(self, gx, gy):
         """A click at a point in weston's global (logical) coordinates.
@@ -238,30 +231,6 @@ class Driver:
 
     # -- reading back
 
-    def box(self, key):
-        return self.a.text(self.boxes[key])
-
-    def texts(self):
-        return {k: self.box(k) for k in base.BOXES}
-
-    def price(self):
-        # The same reading as on X11: the label right of "will cost you".
-        return base.Driver.price(self)
-
-    def expect(self, what, get, want, timeout=10):
-        return base.Driver.expect(self, what, get, want, timeout)
-
-    def expect_box(self, key, want, timeout=10):
-        self.expect(f"{key} text", lambda: self.box(key), want, timeout)
-
-    def expect_price(self, want):
-        self.expect("Price caption", self.price, want)
-
-    def expect_focus(self, key):
-        acc = self.boxes.get(key) or {"Convert": self.convert, "About": self.about}[key]
-        wait_for(lambda: self.a.has(acc, "FOCUSED"), 10, f"the focus in {key}")
-        log(f"ok: focus in {key}")
-
     def expect_main_usable(self, when, focus, click=False):
         """The main window is enabled, in front and has the keyboard focus
         where it was: the user can go on. weston takes the keyboard from a
@@ -287,21 +256,9 @@ class Driver:
         self.s.start_app()
         self.main_view = wait_for(lambda: self.app_alive() and self.views(MAIN_TITLE), 30,
                                   "the main window in weston's scene graph")[0]
-        wait_for(self.a.find_app, 20, "the program on the accessibility bus")
-        self.main = wait_for(lambda: self.a.window(MAIN_TITLE), 20,
-                             "the main window on the accessibility bus")
-        self.boxes = {k: self.a.must_find(self.main, "TEXT", name)
-                      for k, name in base.BOXES.items()}
-        self.convert = self.a.must_find(self.main, "PUSH_BUTTON", "Convert")
-        self.about = self.a.must_find(self.main, "PUSH_BUTTON", "About")
+        self.find_main_window()
         self.expect_focus("MPGBox")
         log(f"ok: main window up: {self.main_view}")
-
-    def app_alive(self):
-        if self.s.app.poll() is not None:
-            raise Failure(f"the program exited with code {self.s.app.returncode}:\n"
-                          + self.s.read_log("app.log"))
-        return True
 
     def close_main(self):
         """Qt's own decoration: its close button sends the window a close
@@ -310,6 +267,12 @@ class Driver:
         try:
             code = self.s.app.wait(timeout=20)
         except subprocess.TimeoutExpired:
+            # Where it hangs, when gdb is there to say.
+            if shutil.which("gdb"):
+                stacks = subprocess.run(["gdb", "-p", str(self.s.app.pid), "-batch", "-ex",
+                                         "thread apply all bt"], capture_output=True, text=True,
+                                        timeout=60)
+                print(stacks.stdout, flush=True)
             raise Failure("the program did not end after its main window was closed")
         if code != 0:
             raise Failure(f"the program exited with code {code}:\n" + self.s.read_log("app.log"))

@@ -3,7 +3,7 @@
 // core; these check the wiring: direction, Enter, texts written back, the
 // boxes shown for bad input, and the hand-over between the two windows.
 
-#include "QtTestSupport.h"
+#include "ProgramStart.h"
 #include "core/NumberText.h"
 #include "forms/Convunit.h"
 #include "forms/Unit2.h"
@@ -21,7 +21,6 @@
 #include <QtMath>
 #include <map>
 
-using platform::TApplication;
 using testing_support::AnswerNextModal;
 using testing_support::ModalSeen;
 using testing_support::RecordingBoxes;
@@ -37,24 +36,16 @@ QString Q(const char* utf8) {
 }
 } // namespace
 
-class TestWindows : public QObject {
+class TestWindows : public QObject, private testing_support::ProgramStart {
     Q_OBJECT
 
-    std::unique_ptr<TApplication> app;
-    RecordingBoxes boxes;
-
-    // Start-up as the program does it, with the executable called MyConv.Exe.
+    // Start-up as the program does it, with the executable called MyConv.Exe
+    // and the separator the test sets.
     void Start() {
-        vantorel::SetDecimalSeparatorSource([] { return separator; });
-        vantorel::LoadNumberSettings();
-        app = std::make_unique<TApplication>(QStringLiteral(":/vantorel/MAINICON.png"),
-                                             QStringLiteral("/x/MyConv.Exe"));
-        boxes = RecordingBoxes();
-        app->SetMessageBoxes(&boxes);
-        app->CreateForm(Converter);
-        app->CreateForm(Form2);
-        Converter->show();
-        QVERIFY(QTest::qWaitForWindowActive(Converter));
+        StartProgram({.executable = QStringLiteral("/x/MyConv.Exe"),
+                      .icon = QStringLiteral(":/vantorel/MAINICON.png"),
+                      .separator = [] { return separator; }});
+        ShowMainWindow();
     }
 
     static double Ratio() { return Converter->screen()->devicePixelRatio(); }
@@ -137,10 +128,8 @@ private slots:
         FromMPG = false;
     }
     void cleanup() {
-        app.reset();
+        StopProgram();
         QVERIFY(Converter == nullptr && Form2 == nullptr);
-        vantorel::SetDecimalSeparatorSource(nullptr);
-        vantorel::LoadNumberSettings();
     }
 
     // --- the converter window ------------------------------------------------
@@ -401,7 +390,6 @@ private slots:
         QCOMPARE(boxes.shown.size(), std::size_t(1));
         QCOMPARE(boxes.shown[0].title, std::string("Error"));
         QCOMPARE(boxes.shown[0].text, std::string("Invalid or missing number !"));
-        QVERIFY(boxes.shown[0].icon == platform::MessageIcon::Critical);
         QCOMPARE(Converter->Decibelbox->text(), QString());
         QCOMPARE(Converter->Price->text(), QStringLiteral("0"));
         QVERIFY(FromMPG);
@@ -733,9 +721,9 @@ private slots:
         if (picture.isNull())
             QSKIP("the About picture is not built into this test");
         QCOMPARE(picture.size(), QSize(200, 139) * f);
-        QVERIFY(!Form2->Image1->HasPicture()); // not loaded before it is needed
+        QVERIFY(Form2->Image1->pixmap().isNull()); // not loaded before it is needed
         Form2->show();
-        QVERIFY(Form2->Image1->HasPicture());
+        QVERIFY(!Form2->Image1->pixmap().isNull());
         QVERIFY(QTest::qWaitForWindowExposed(Form2));
         // grab() renders at the screen's ratio: one image pixel per device pixel.
         const QImage shown = Form2->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);

@@ -120,11 +120,17 @@ public:
     TButton* go = nullptr;
 };
 
-// A form whose layout binds something wrong.
-class BrokenForm : public TForm {
+// A form built from a changed probe layout, with a handler for every name
+// the probe layout binds and for "Known": what goes wrong is the change alone.
+class BindingForm : public TForm {
 public:
-    explicit BrokenForm(const FormLayout& layout) {
-        Load(layout, {{"Known", [] {}}});
+    explicit BindingForm(const FormLayout& layout) {
+        HandlerTable table{{"Known", [] {}}};
+        for (const ControlSpec& control : ProbeLayout().controls) {
+            for (const EventBinding& binding : control.events)
+                table.emplace_back(binding.handler, [] {});
+        }
+        Load(layout, table);
     }
 };
 
@@ -481,19 +487,66 @@ private slots:
 
     // --- building ------------------------------------------------------------
 
+    // Each row changes one control of the probe layout (by its index in the
+    // layout) and names what the refusal must say; an event of -1 leaves the
+    // events alone. The first row builds: the table of BindingForm covers
+    // every name, so each other row fails at its own check only.
+    void badBindingsAreRefused_data() {
+        QTest::addColumn<int>("control");
+        QTest::addColumn<int>("event");
+        QTest::addColumn<QString>("handler");
+        QTest::addColumn<QString>("describes");
+        QTest::addColumn<QString>("refusal");
+        const int change = int(ControlEvent::Change), click = int(ControlEvent::Click),
+                  enter = int(ControlEvent::Enter), exit = int(ControlEvent::Exit);
+        QTest::newRow("sound layout") << 2 << -1 << ""
+                                      << ""
+                                      << "";
+        QTest::newRow("unknown handler") << 2 << change << "Unknown"
+                                         << ""
+                                         << "control 'First' is bound to unknown handler 'Unknown'";
+        QTest::newRow("change on a button") << 4 << change << "Known"
+                                            << ""
+                                            << "control 'Other' has no change event";
+        QTest::newRow("enter on a label") << 0 << enter << "Known"
+                                          << ""
+                                          << "control 'Caption' has no enter event";
+        QTest::newRow("exit on a button") << 5 << exit << "Known"
+                                          << ""
+                                          << "control 'Default' has no exit event";
+        QTest::newRow("click on an image") << 1 << click << "Known"
+                                           << ""
+                                           << "control 'Picture' has no events";
+        QTest::newRow("label describes an unknown control")
+            << 0 << -1 << ""
+            << "Nowhere"
+            << "label 'Caption' describes unknown control 'Nowhere'";
+    }
     void badBindingsAreRefused() {
-        FormLayout unknown = ProbeLayout();
-        unknown.controls[2].events = {{ControlEvent::Change, "Unknown"}};
-        QVERIFY_THROWS_EXCEPTION(std::logic_error, BrokenForm{unknown});
+        QFETCH(int, control);
+        QFETCH(int, event);
+        QFETCH(QString, handler);
+        QFETCH(QString, describes);
+        QFETCH(QString, refusal);
+        FormLayout layout = ProbeLayout();
+        ControlSpec& changed = layout.controls.at(std::size_t(control));
+        if (event >= 0)
+            changed.events = {{ControlEvent(event), handler.toStdString()}};
+        if (!describes.isEmpty())
+            changed.describes = describes.toStdString();
+        QString said;
+        try {
+            BindingForm form(layout);
+        } catch (const std::logic_error& e) {
+            said = QString::fromUtf8(e.what());
+        }
+        if (refusal.isEmpty())
+            QVERIFY2(said.isEmpty(), qPrintable(said));
+        else
+            QVERIFY2(said == refusal, qPrintable("refused with: '" + said + "'"));
+    }
 
-        FormLayout noChangeOnButton = ProbeLayout();
-        noChangeOnButton.controls[4].events = {{ControlEvent::Change, "Known"}};
-        QVERIFY_THROWS_EXCEPTION(std::logic_error, BrokenForm{noChangeOnButton});
-
-        FormLayout badCaption = ProbeLayout();
-        badCaption.controls[0].describes = "Nowhere";
-        QVERIFY_THROWS_EXCEPTION(std::logic_error, BrokenForm{badCaption});
-
+    void aControlOfAnotherKindIsRefused() {
         QVERIFY_THROWS_EXCEPTION(std::logic_error, probe->Control<TEdit>("Default"));
     }
 
@@ -514,9 +567,9 @@ private slots:
         QVERIFY(probe->second->accessibleName().isEmpty());
         QCOMPARE(probe->DefaultButton(), probe->go);
         // A missing picture leaves the image empty, shown or not.
-        QVERIFY(!probe->Control<TImage>("Picture")->HasPicture());
+        QVERIFY(probe->Control<TImage>("Picture")->pixmap().isNull());
         probe->show();
-        QVERIFY(!probe->Control<TImage>("Picture")->HasPicture());
+        QVERIFY(probe->Control<TImage>("Picture")->pixmap().isNull());
         probe->hide();
         // Auto-size: the label took its text's size, keeping its top left.
         auto* label = probe->Control<TLabel>("Caption");
@@ -543,7 +596,6 @@ private slots:
         ShowProbe();
         QCOMPARE(probe->log, Log{"First.enter(alpha)"});
         QCOMPARE(QApplication::focusWidget(), probe->first);
-        QVERIFY(probe->FirstActivationDone());
     }
 
     void tabExitsBeforeEnteringAndSelectsAll() {
@@ -750,7 +802,6 @@ private slots:
         QCOMPARE(boxes.shown.size(), std::size_t(1));
         QCOMPARE(boxes.shown[0].title, std::string("Probe"));
         QCOMPARE(boxes.shown[0].text, std::string("broken value."));
-        QVERIFY(boxes.shown[0].icon == MessageIcon::Critical);
         QVERIFY(disabledWhileShown);
         // Only the click: disabling and restoring moved the focus silently.
         QCOMPARE(probe->log, Log{"Default.click"});

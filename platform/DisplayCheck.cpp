@@ -4,15 +4,19 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QStringList>
+#include <QtGlobal>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <mutex>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
-namespace shell {
+namespace platform {
 
 namespace {
 
@@ -37,8 +41,80 @@ using XcbConnect = XcbConnection* (*)(const char*, int*);
 using XcbHasError = int (*)(XcbConnection*);
 using XcbDisconnect = void (*)(XcbConnection*);
 
-XcbConnection* heldConnection = nullptr;
-XcbDisconnect heldDisconnect = nullptr;
+// What Qt 6 says, as a fatal message, when it could open no platform.
+constexpr char NoPlatformMessage[] = "no Qt platform plugin could be initialized";
+
+// A message Qt wrote while the QApplication was being constructed.
+struct HeldMessage {
+    QtMsgType type;
+    std::string category;
+    std::string file;
+    std::string function;
+    int line;
+    QString text;
+};
+
+// The one NoDisplayExit's state while it watches. Qt may write from other
+// threads it starts meanwhile (D-Bus, accessibility).
+struct Watch {
+    bool platformArgument = false;
+    QtMessageHandler previous = nullptr;
+    std::vector<HeldMessage> held;
+};
+Watch* watch = nullptr;
+std::mutex watchMutex;
+
+// Writes a message as the handler before the watch would have.
+void Pass(QtMessageHandler previous, const HeldMessage& m) {
+    const QMessageLogContext context(m.file.empty() ? nullptr : m.file.c_str(), m.line,
+                                     m.function.empty() ? nullptr : m.function.c_str(),
+                                     m.category.c_str());
+    if (previous) {
+        previous(m.type, context, m.text);
+        return;
+    }
+    // Qt's default handler, formatted by QT_MESSAGE_PATTERN as it would be.
+    std::fprintf(stderr, "%s\n",
+                 qFormatLogMessage(m.type, context, m.text).toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+void HandOn(Watch& w) {
+    for (const HeldMessage& m : w.held)
+        Pass(w.previous, m);
+    w.held.clear();
+}
+
+void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    const std::lock_guard<std::mutex> lock(watchMutex);
+    if (!watch)
+        return;
+    HeldMessage message{type,
+                        context.category ? context.category : "default",
+                        context.file ? context.file : "",
+                        context.function ? context.function : "",
+                        context.line,
+                        text};
+    if (type != QtFatalMsg) {
+        watch->held.push_back(std::move(message));
+        return;
+    }
+    if (text.contains(QLatin1String(NoPlatformMessage))) {
+        DisplayEnvironment environment = DisplayEnvironment::FromProcess(0, nullptr);
+        environment.platformArgument = watch->platformArgument;
+        const DisplayCheck check = CheckDisplay(environment, DisplayProbes::Real());
+        if (!check.reachable) {
+            std::fputs(NoDisplayMessage(check).c_str(), stderr);
+            std::fflush(stderr);
+            // Inside the QApplication constructor: nothing is left to clean
+            // up that the process's end does not.
+            std::_Exit(2);
+        }
+    }
+    // Qt's failure is its own: everything it said, then its abort.
+    HandOn(*watch);
+    Pass(watch->previous, message);
+}
 
 } // namespace
 
@@ -144,29 +220,13 @@ bool XServerAnswers(const std::string& display) {
     const auto disconnect = reinterpret_cast<XcbDisconnect>(dlsym(xcb, "xcb_disconnect"));
     if (!connect || !hasError || !disconnect)
         return false;
-    // A whole connection set-up, authorisation included, as the plugin will
-    // do it: a socket that exists but refuses this client counts as none.
+    // A whole connection set-up, authorisation included, as the plugin
+    // does it: a socket that exists but refuses this client counts as none.
     XcbConnection* connection = connect(display.c_str(), nullptr);
     const bool answered = connection && hasError(connection) == 0;
-    if (!answered) {
-        if (connection)
-            disconnect(connection);
-        return false;
-    }
-    // Kept open until Qt has its own connection: an X server that resets
-    // when its last client leaves (or ends then, started with -terminate
-    // or on demand) would otherwise do so in between.
-    ReleaseDisplayProbes();
-    heldConnection = connection;
-    heldDisconnect = disconnect;
-    return true;
-}
-
-void ReleaseDisplayProbes() {
-    if (heldConnection && heldDisconnect)
-        heldDisconnect(heldConnection);
-    heldConnection = nullptr;
-    heldDisconnect = nullptr;
+    if (connection)
+        disconnect(connection);
+    return answered;
 }
 
 bool CompositorAnswers(const std::string& socketPath) {
@@ -200,4 +260,52 @@ std::string NoDisplayMessage(const DisplayCheck& check) {
     return message;
 }
 
-} // namespace shell
+NoDisplayExit::NoDisplayExit(int argc, char** argv) {
+    // Read now: QApplication takes -platform out of argv.
+    static Watch state;
+    state = Watch{};
+    state.platformArgument = DisplayEnvironment::FromProcess(argc, argv).platformArgument;
+    const std::lock_guard<std::mutex> lock(watchMutex);
+    watch = &state;
+    state.previous = qInstallMessageHandler(&HoldMessage);
+}
+
+NoDisplayExit::~NoDisplayExit() {
+    Release();
+}
+
+void NoDisplayExit::Release() {
+    std::vector<HeldMessage> held;
+    {
+        const std::lock_guard<std::mutex> lock(watchMutex);
+        if (!watch)
+            return;
+        qInstallMessageHandler(watch->previous);
+        held.swap(watch->held);
+        watch = nullptr;
+    }
+    // Through the handler now in place, as Qt would have written them.
+    for (const HeldMessage& m : held) {
+        QMessageLogger logger(m.file.empty() ? nullptr : m.file.c_str(), m.line,
+                              m.function.empty() ? nullptr : m.function.c_str(),
+                              m.category.c_str());
+        const QByteArray text = m.text.toUtf8();
+        switch (m.type) {
+        case QtDebugMsg:
+            logger.debug("%s", text.constData());
+            break;
+        case QtInfoMsg:
+            logger.info("%s", text.constData());
+            break;
+        case QtWarningMsg:
+            logger.warning("%s", text.constData());
+            break;
+        case QtCriticalMsg:
+        case QtFatalMsg:
+            logger.critical("%s", text.constData());
+            break;
+        }
+    }
+}
+
+} // namespace platform

@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers shared by the Qt Test programs of the form layer, the windows and
-// the shell.
+// Helpers shared by every Qt Test program: recorded and answered message
+// boxes, and main() with the form layer's own Qt application.
 
 #include "platform/Application.h"
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// Whether Qt's own choice of platform can open a window here, decided before
-// QApplication exists (Qt aborts with status 134 when it cannot).
+// Why Qt's own choice of platform could not open a window, told to the user
+// in place of Qt's abort (status 134). Nothing of it runs on a normal start:
+// the check runs only once Qt has failed to open any platform.
 //
 // Qt 6.4 on Linux picks its platform plugin by itself: "wayland" first when
 // WAYLAND_DISPLAY is set or XDG_SESSION_TYPE is "wayland", then "xcb". It
@@ -19,7 +20,7 @@
 #include <functional>
 #include <string>
 
-namespace shell {
+namespace platform {
 
 // The environment, as the variables read (null: not set).
 struct DisplayEnvironment {
@@ -63,16 +64,28 @@ std::string WaylandSocketPath(const char* waylandDisplay, const char* runtimeDir
 
 // The real probes, one by one.
 bool PlatformPluginInstalled(const std::string& plugin);
-// A connection that answered stays open until ReleaseDisplayProbes().
 bool XServerAnswers(const std::string& display);
 bool CompositorAnswers(const std::string& socketPath);
-
-// Closes the connection XServerAnswers() kept open. Call it once Qt's
-// platform is up: an X server that resets or ends when its last client
-// leaves must not see the program leave before Qt connects.
-void ReleaseDisplayProbes();
 
 // What to tell the user when there is no display, with the reasons.
 std::string NoDisplayMessage(const DisplayCheck& check);
 
-} // namespace shell
+// Lives while the QApplication is being constructed. Qt's messages of that
+// time are held back; when Qt gives up because no platform plugin could be
+// initialised, the display check runs, and when it finds no display the
+// program writes NoDisplayMessage() to stderr and ends with status 2, Qt's
+// messages dropped. Otherwise (Qt opened a platform, or failed for another
+// reason) the held messages go out as Qt wrote them, when the guard is
+// released or destroyed, and Qt's own failure takes its course.
+class NoDisplayExit {
+public:
+    NoDisplayExit(int argc, char** argv);
+    ~NoDisplayExit();
+    NoDisplayExit(const NoDisplayExit&) = delete;
+    NoDisplayExit& operator=(const NoDisplayExit&) = delete;
+
+    // Qt's platform is up: hands the held messages on, stops watching.
+    void Release();
+};
+
+} // namespace platform
