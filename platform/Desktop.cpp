@@ -4,6 +4,13 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
+#include <cstdint>
+#include <cstdlib>
+#include <dlfcn.h>
+
+#if QT_CONFIG(xcb)
+#include <QtGui/qguiapplication_platform.h>
+#endif
 
 namespace platform {
 
@@ -72,7 +79,101 @@ private:
     bool handling_ = false;
 };
 
+#if QT_CONFIG(xcb)
+// libxcb's entry points, looked up at run time: the xcb platform plugin
+// links libxcb, so it is loaded whenever the program runs on X11, and the
+// program gains no link-time dependency of its own.
+struct XcbCookie {
+    unsigned int sequence;
+};
+struct XcbGeometryReply {
+    std::uint8_t responseType;
+    std::uint8_t depth;
+    std::uint16_t sequence;
+    std::uint32_t length;
+    std::uint32_t root;
+    std::int16_t x;
+    std::int16_t y;
+    std::uint16_t width;
+    std::uint16_t height;
+    std::uint16_t borderWidth;
+};
+using XcbGetGeometry = XcbCookie (*)(xcb_connection_t*, std::uint32_t);
+using XcbGetGeometryReply = XcbGeometryReply* (*)(xcb_connection_t*, XcbCookie, void**);
+using XcbConfigureWindow = XcbCookie (*)(xcb_connection_t*, std::uint32_t, std::uint16_t,
+                                         const void*);
+using XcbFlush = int (*)(xcb_connection_t*);
+
+struct Xcb {
+    xcb_connection_t* connection = nullptr;
+    XcbGetGeometry getGeometry = nullptr;
+    XcbGetGeometryReply getGeometryReply = nullptr;
+    XcbConfigureWindow configureWindow = nullptr;
+    XcbFlush flush = nullptr;
+};
+
+// The program's X connection and the functions, or all null off X11.
+Xcb XcbFor(const QWidget* window) {
+    Xcb xcb;
+    if (!window || !window->windowHandle() ||
+        QGuiApplication::platformName() != QLatin1String("xcb"))
+        return xcb;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    void* lib = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x11 || !lib)
+        return xcb;
+    xcb.getGeometry = reinterpret_cast<XcbGetGeometry>(dlsym(lib, "xcb_get_geometry"));
+    xcb.getGeometryReply =
+        reinterpret_cast<XcbGetGeometryReply>(dlsym(lib, "xcb_get_geometry_reply"));
+    xcb.configureWindow = reinterpret_cast<XcbConfigureWindow>(dlsym(lib, "xcb_configure_window"));
+    xcb.flush = reinterpret_cast<XcbFlush>(dlsym(lib, "xcb_flush"));
+    // The library stays loaded for as long as the plugin does.
+    dlclose(lib);
+    if (xcb.getGeometry && xcb.getGeometryReply && xcb.configureWindow && xcb.flush)
+        xcb.connection = x11->connection();
+    return xcb;
+}
+#endif
+
 } // namespace
+
+QSize ServerWindowSize(const QWidget* window) {
+#if QT_CONFIG(xcb)
+    const Xcb xcb = XcbFor(window);
+    if (!xcb.connection)
+        return {};
+    XcbGeometryReply* reply = xcb.getGeometryReply(
+        xcb.connection,
+        xcb.getGeometry(xcb.connection, static_cast<std::uint32_t>(window->winId())), nullptr);
+    if (!reply)
+        return {};
+    const QSize size(reply->width, reply->height);
+    std::free(reply);
+    return size;
+#else
+    Q_UNUSED(window);
+    return {};
+#endif
+}
+
+bool RequestServerWindowSize(const QWidget* window, QSize size) {
+#if QT_CONFIG(xcb)
+    const Xcb xcb = XcbFor(window);
+    if (!xcb.connection || size.isEmpty())
+        return false;
+    constexpr std::uint16_t widthAndHeight = 4 | 8; // XCB_CONFIG_WINDOW_WIDTH | _HEIGHT
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(size.width()),
+                                    static_cast<std::uint32_t>(size.height())};
+    xcb.configureWindow(xcb.connection, static_cast<std::uint32_t>(window->winId()), widthAndHeight,
+                        values);
+    xcb.flush(xcb.connection);
+    return true;
+#else
+    Q_UNUSED(window);
+    Q_UNUSED(size);
+    return false;
+#endif
+}
 
 bool ProgramPlacesWindows() {
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));

@@ -47,6 +47,17 @@ void OnMinimizedAlone(QWidget* window, std::function<void()> handler);
 // screen, so the link is made after Qt's placement.
 void AttachToOwnerAtShow(QWidget* window, QWidget* owner, std::function<void()> onMinimizedAlone);
 
+// The size of `window`'s native window as the X server has it, in device
+// pixels: what the window manager gave it, which Qt's own figure runs ahead
+// of between a size request and the window manager's answer. Empty where
+// the windowing system is not X11 or the window has no native window.
+QSize ServerWindowSize(const QWidget* window);
+
+// Asks the X server (and so the window manager) for this size of `window`'s
+// native window, in device pixels, whatever size Qt believes it has.
+// Returns false where the windowing system is not X11.
+bool RequestServerWindowSize(const QWidget* window, QSize size);
+
 // After `owner` is restored from minimised: shows again, in front, the
 // windows transient for it that are still minimised.
 void RestoreOwnedWindows(QWidget* owner);

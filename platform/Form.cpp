@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 
@@ -243,13 +244,13 @@ bool TForm::event(QEvent* e) {
 
 void TForm::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
-    if (e->type() == QEvent::WindowStateChange)
-        UpdateSizeIncrement();
     if (e->type() == QEvent::WindowStateChange &&
         (static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized) &&
         !(windowState() & Qt::WindowMinimized))
         RestoreOwnedWindows(this);
     if (e->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized)) {
+        // Restored by a window manager that keeps the maximised size.
+        KeepLaidOutSize();
         // A window shown minimised without activation is activated for the
         // first time when it is restored.
         setAttribute(Qt::WA_ShowWithoutActivating, false);
@@ -308,11 +309,6 @@ void TForm::setVisible(bool visible) {
     if (visible && !centred_ && normal && built_.centerOnFirstShow) {
         centred_ = true;
         CentreOnScreen();
-    }
-    if (visible && !windowHandle() && MaximisableFixedSize()) {
-        // The native window first, so that it is mapped with its increment.
-        winId();
-        UpdateSizeIncrement();
     }
     if (visible)
         PrepareOwnedWindow();
@@ -448,10 +444,12 @@ TForm::Picture TForm::PictureFor(const std::string& path) const {
 // --- Size constraints ---------------------------------------------------------
 
 namespace {
-// A resize increment no drag can reach: with the laid-out size as the base,
-// the only size a window manager that honours increments lets the user pick
-// is the base itself.
-constexpr int UnreachableIncrement = 8192;
+// How long the size and state must stay unchanged before the window goes
+// back to its laid-out size.
+constexpr int SettleMilliseconds = 150;
+// How many times it asks for that size before it gives up, until the next
+// change of size or state.
+constexpr int MaxSizeRequests = 200;
 } // namespace
 
 bool TForm::MaximisableFixedSize() const {
@@ -466,62 +464,65 @@ void TForm::ApplySizeConstraints() {
     }
     // A fixed size with a working maximise. Window managers drop maximise
     // for a window whose minimum and maximum sizes are equal (openbox also
-    // for one without the resize function), so the window has no maximum
-    // size: its minimum is the laid-out size, which is also the base of a
-    // resize increment larger than any screen. A border drag then finds no
-    // size to go to but the laid-out one, while maximising, for which window
-    // managers set increments aside, fills the work area. The controls keep
-    // their places at the top left either way.
+    // for one without the resize function), and some fit a maximised window
+    // to whole resize increments, so the window has neither a maximum size
+    // nor an increment: its minimum is the laid-out size, and whenever it is
+    // given another size while neither maximised nor full screen (a border
+    // drag, a restore that keeps the maximised size) it goes back to the
+    // laid-out one (see resizeEvent). The controls keep their places at the
+    // top left either way.
     setMinimumSize(laidOut);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     resize(laidOut);
-    UpdateSizeIncrement();
-}
-
-bool TForm::SizedByItself() {
-    // On Wayland the compositor only suggests a size to a window that is
-    // neither maximised nor full screen, and Qt draws the border itself and
-    // starts a resize from it; there is no increment to hold the size, but
-    // the window may keep the size it chose.
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 void TForm::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    if (!MaximisableFixedSize() || !SizedByItself() ||
-        (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
-        return;
-    // Once Qt has finished with the compositor's suggestion, go back to the
-    // laid-out size (a border drag, or a restore without a size).
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            const QSize laidOut(built_.clientSize.width, built_.clientSize.height);
-            if (size() != laidOut && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen |
-                                                        Qt::WindowMinimized)))
-                resize(laidOut);
-        },
-        Qt::QueuedConnection);
+    KeepLaidOutSize();
 }
 
-void TForm::UpdateSizeIncrement() {
-    if (!MaximisableFixedSize())
+void TForm::KeepLaidOutSize() {
+    if (!MaximisableFixedSize() || !isVisible())
         return;
-    // While maximised no increment applies, for window managers that honour
-    // increments in that state too; restored, the increment is back before
-    // the user can reach a border.
-    const bool maximised = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
-    const QSize base(built_.clientSize.width, built_.clientSize.height);
-    const QSize increment =
-        maximised ? QSize(0, 0) : QSize(UnreachableIncrement, UnreachableIncrement);
-    setBaseSize(base);
-    setSizeIncrement(increment);
-    // QWidget hands its increment to the native window only when the value
-    // changes after that window exists; set it there directly as well.
-    if (QWindow* window = windowHandle()) {
-        window->setBaseSize(base);
-        window->setSizeIncrement(increment);
+    // Once the window manager (or compositor) has settled the size and the
+    // state, go back to the laid-out size. A window manager that maximises
+    // sends the new size and the new state one after the other, and a size
+    // asked for in between would become the place the window is restored
+    // to; so the check waits until neither has changed for a moment. A
+    // window manager that is still in a border drag (xfwm4) drops the
+    // request and sends nothing when the drag ends, so it is asked again
+    // for a while.
+    if (!sizeTimer_) {
+        sizeTimer_ = new QTimer(this);
+        sizeTimer_->setSingleShot(true);
+        sizeTimer_->setInterval(SettleMilliseconds);
+        connect(sizeTimer_, &QTimer::timeout, this, [this] {
+            const QSize laidOut(built_.clientSize.width, built_.clientSize.height);
+            if (!isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen |
+                                                  Qt::WindowMinimized)))
+                return;
+            // On X11 the window manager's answer counts, not Qt's figure,
+            // which takes the size asked for at once.
+            const QSize device = laidOut * devicePixelRatioF();
+            const QSize server = ServerWindowSize(this);
+            if (server.isEmpty()) {
+                if (size() == laidOut)
+                    return;
+                resize(laidOut);
+            } else {
+                if (server == device)
+                    return;
+                if (size() != laidOut)
+                    resize(laidOut);
+                else
+                    RequestServerWindowSize(this, device);
+            }
+            if (++sizeRequests_ < MaxSizeRequests)
+                sizeTimer_->start();
+        });
     }
+    sizeRequests_ = 0;
+    sizeTimer_->start();
 }
 
 } // namespace platform

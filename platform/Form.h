@@ -26,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+class QTimer;
+
 namespace platform {
 
 class TForm : public QWidget {
@@ -89,8 +91,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
-    // Where the window sets its own size (Wayland), keeps it at the laid-out
-    // size unless maximised.
+    // Keeps a maximisable window at its laid-out size unless maximised or
+    // full screen.
     void resizeEvent(QResizeEvent* event) override;
 
 public:
@@ -114,11 +116,13 @@ private:
     Picture PictureFor(const std::string& path) const;
 
     // The laid-out size: fixed, or for a single-border window with a
-    // maximise button, the minimum and the only size a border drag reaches.
+    // maximise button, the minimum and the size it returns to when not
+    // maximised.
     bool MaximisableFixedSize() const;
     void ApplySizeConstraints();
-    void UpdateSizeIncrement();
-    static bool SizedByItself();
+    // From the event loop: back to the laid-out size when the window has
+    // another size while neither maximised, full screen nor minimised.
+    void KeepLaidOutSize();
 
     FormLayout built_;
     int lineHeight_ = 20;
@@ -128,6 +132,8 @@ private:
     std::vector<QWidget*> tabOrder_;
     bool firstActivationDone_ = false;
     bool centred_ = false;
+    QTimer* sizeTimer_ = nullptr;
+    int sizeRequests_ = 0;
     QPointer<QWidget> focusBeforeDisable_;
     QPointer<QWidget> owner_;
     struct Selection {
