@@ -214,6 +214,22 @@ void AttachToOwnerAtShow(QWidget* window, QWidget* owner, std::function<void()> 
         new AttachAtShow(window, owner, std::move(onMinimizedAlone));
 }
 
+void RaiseOwnedWindows(QWidget* owner) {
+    if (!owner || owner->isEnabled())
+        return;
+    QWidget* last = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == owner || !w->isVisible() || TransientOwner(w) != owner)
+            continue;
+        if (w->isMinimized())
+            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+        w->raise();
+        last = w;
+    }
+    if (last)
+        last->activateWindow();
+}
+
 void RestoreOwnedWindows(QWidget* owner) {
     if (!owner)
         return;

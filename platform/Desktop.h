@@ -58,6 +58,13 @@ QSize ServerWindowSize(const QWidget* window);
 // Returns false where the windowing system is not X11.
 bool RequestServerWindowSize(const QWidget* window, QSize size);
 
+// When a disabled `owner` is activated (a click on it, its task-bar entry,
+// Alt+Tab): brings the windows transient for it that it waits on to the
+// front, restored and active. A compositor that minimises a window without
+// telling the program (KWin and sway on Wayland) leaves no other way back
+// to it.
+void RaiseOwnedWindows(QWidget* owner);
+
 // After `owner` is restored from minimised: shows again, in front, the
 // windows transient for it that are still minimised.
 void RestoreOwnedWindows(QWidget* owner);

@@ -21,6 +21,11 @@ namespace platform {
 
 namespace {
 
+// How long a window of fixed size stays in a maximised or full-screen state
+// it was put in from outside: long enough to draw the frame that state asks
+// for.
+constexpr int LeaveFillingStateMilliseconds = 100;
+
 void MakeTextBlack(QWidget* w) {
     QPalette palette = w->palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
@@ -235,6 +240,8 @@ void TForm::RunFirstActivation() {
 
 bool TForm::event(QEvent* e) {
     const bool result = QWidget::event(e);
+    if (e->type() == QEvent::WindowActivate && !isEnabled())
+        RaiseOwnedWindows(this);
     if (e->type() == QEvent::WindowActivate && !firstActivationDone_ && isVisible() &&
         !(windowState() & Qt::WindowMinimized)) {
         RunFirstActivation();
@@ -244,6 +251,23 @@ bool TForm::event(QEvent* e) {
 
 void TForm::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
+    constexpr Qt::WindowStates filling = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (e->type() == QEvent::WindowStateChange && !MaximisableFixedSize() &&
+        (windowState() & filling)) {
+        // A window of fixed size is never maximised or full screen: a
+        // request for either (a window manager's shortcut or menu, the
+        // buttons of Qt's own decoration on Wayland) is answered by going
+        // back to the normal state. Not at once: on Wayland the window first
+        // draws one frame at the size the compositor gave it, which ends the
+        // state the compositor configured; a frame at another size in that
+        // state ends the program.
+        QTimer::singleShot(LeaveFillingStateMilliseconds, this, [this] {
+            constexpr Qt::WindowStates filling = Qt::WindowMaximized | Qt::WindowFullScreen;
+            if (windowState() & filling)
+                setWindowState(windowState() & ~filling);
+        });
+        return;
+    }
     if (e->type() == QEvent::WindowStateChange &&
         (static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized) &&
         !(windowState() & Qt::WindowMinimized))
@@ -374,6 +398,12 @@ void TForm::SetOwner(QWidget* owner) {
 void TForm::PrepareOwnedWindow() {
     if (!owner_ || isVisible())
         return;
+    // A window dismissed by a minimise keeps that state while hidden:
+    // clearing it then would make Qt's xcb backend map the window again, an
+    // empty frame. It is cleared here, as the window is about to be mapped
+    // anyway, so that it comes back normal.
+    if (windowState() & Qt::WindowMinimized)
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     SetTransientOwner(this, owner_);
     OnMinimizedAlone(this, [this] { MinimizedAlone(); });
 }
@@ -456,9 +486,19 @@ bool TForm::MaximisableFixedSize() const {
     return built_.border == BorderStyle::Single && built_.borderIcons.maximize;
 }
 
+bool TForm::HeldAtLaidOutSize() const {
+    // A fixed window on Wayland has no maximum size either: Qt's own
+    // decoration offers maximise on every window, and a compositor that
+    // maximises a window whose size cannot follow ends the program at its
+    // next frame. Without a maximum the window takes the size it is given
+    // for that one frame, answers with the normal state (changeEvent) and
+    // goes back to its laid-out size.
+    return MaximisableFixedSize() || !ProgramPlacesWindows();
+}
+
 void TForm::ApplySizeConstraints() {
     const QSize laidOut(built_.clientSize.width, built_.clientSize.height);
-    if (!MaximisableFixedSize()) {
+    if (!HeldAtLaidOutSize()) {
         setFixedSize(laidOut);
         return;
     }
@@ -482,7 +522,7 @@ void TForm::resizeEvent(QResizeEvent* e) {
 }
 
 void TForm::KeepLaidOutSize() {
-    if (!MaximisableFixedSize() || !isVisible())
+    if (!HeldAtLaidOutSize() || !isVisible())
         return;
     // Once the window manager (or compositor) has settled the size and the
     // state, go back to the laid-out size. A window manager that maximises

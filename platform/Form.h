@@ -119,6 +119,10 @@ private:
     // maximise button, the minimum and the size it returns to when not
     // maximised.
     bool MaximisableFixedSize() const;
+    // Whether the window has the laid-out size as its minimum only, and
+    // goes back to it whenever it is given another size while it is neither
+    // maximised nor full screen; otherwise its size is fixed.
+    bool HeldAtLaidOutSize() const;
     void ApplySizeConstraints();
     // From the event loop: back to the laid-out size when the window has
     // another size while neither maximised, full screen nor minimised.
