@@ -103,6 +103,18 @@ using XcbGetGeometryReply = XcbGeometryReply* (*)(xcb_connection_t*, XcbCookie, 
 using XcbConfigureWindow = XcbCookie (*)(xcb_connection_t*, std::uint32_t, std::uint16_t,
                                          const void*);
 using XcbFlush = int (*)(xcb_connection_t*);
+struct XcbAtomReply {
+    std::uint8_t responseType;
+    std::uint8_t pad;
+    std::uint16_t sequence;
+    std::uint32_t length;
+    std::uint32_t atom;
+};
+using XcbInternAtom = XcbCookie (*)(xcb_connection_t*, std::uint8_t, std::uint16_t, const char*);
+using XcbInternAtomReply = XcbAtomReply* (*)(xcb_connection_t*, XcbCookie, void**);
+using XcbChangeProperty = XcbCookie (*)(xcb_connection_t*, std::uint8_t, std::uint32_t,
+                                        std::uint32_t, std::uint32_t, std::uint8_t, std::uint32_t,
+                                        const void*);
 
 struct Xcb {
     xcb_connection_t* connection = nullptr;
@@ -110,6 +122,9 @@ struct Xcb {
     XcbGetGeometryReply getGeometryReply = nullptr;
     XcbConfigureWindow configureWindow = nullptr;
     XcbFlush flush = nullptr;
+    XcbInternAtom internAtom = nullptr;
+    XcbInternAtomReply internAtomReply = nullptr;
+    XcbChangeProperty changeProperty = nullptr;
 };
 
 // The program's X connection and the functions, or all null off X11.
@@ -127,9 +142,13 @@ Xcb XcbFor(const QWidget* window) {
         reinterpret_cast<XcbGetGeometryReply>(dlsym(lib, "xcb_get_geometry_reply"));
     xcb.configureWindow = reinterpret_cast<XcbConfigureWindow>(dlsym(lib, "xcb_configure_window"));
     xcb.flush = reinterpret_cast<XcbFlush>(dlsym(lib, "xcb_flush"));
+    xcb.internAtom = reinterpret_cast<XcbInternAtom>(dlsym(lib, "xcb_intern_atom"));
+    xcb.internAtomReply = reinterpret_cast<XcbInternAtomReply>(dlsym(lib, "xcb_intern_atom_reply"));
+    xcb.changeProperty = reinterpret_cast<XcbChangeProperty>(dlsym(lib, "xcb_change_property"));
     // The library stays loaded for as long as the plugin does.
     dlclose(lib);
-    if (xcb.getGeometry && xcb.getGeometryReply && xcb.configureWindow && xcb.flush)
+    if (xcb.getGeometry && xcb.getGeometryReply && xcb.configureWindow && xcb.flush &&
+        xcb.internAtom && xcb.internAtomReply && xcb.changeProperty)
         xcb.connection = x11->connection();
     return xcb;
 }
@@ -172,6 +191,32 @@ bool RequestServerWindowSize(const QWidget* window, QSize size) {
     Q_UNUSED(window);
     Q_UNUSED(size);
     return false;
+#endif
+}
+
+void MarkFixedToolWindow(const QWidget* window) {
+#if QT_CONFIG(xcb)
+    const Xcb xcb = XcbFor(window);
+    if (!xcb.connection)
+        return;
+    static const char name[] = "_MOTIF_WM_HINTS";
+    XcbAtomReply* atom = xcb.internAtomReply(
+        xcb.connection, xcb.internAtom(xcb.connection, 0, sizeof name - 1, name), nullptr);
+    if (!atom)
+        return;
+    // Qt's hints always carry the resize function and the resize handles;
+    // these say only move and close, with a border, a title and its menu.
+    constexpr std::uint32_t functionsAndDecorations = 1 | 2;
+    constexpr std::uint32_t moveAndClose = 0x04 | 0x20;
+    constexpr std::uint32_t borderTitleMenu = 0x02 | 0x08 | 0x10;
+    const std::uint32_t hints[5] = {functionsAndDecorations, moveAndClose, borderTitleMenu, 0, 0};
+    constexpr std::uint8_t replace = 0;
+    xcb.changeProperty(xcb.connection, replace, static_cast<std::uint32_t>(window->winId()),
+                       atom->atom, atom->atom, 32, 5, hints);
+    std::free(atom);
+    xcb.flush(xcb.connection);
+#else
+    Q_UNUSED(window);
 #endif
 }
 

@@ -58,6 +58,13 @@ QSize ServerWindowSize(const QWidget* window);
 // Returns false where the windowing system is not X11.
 bool RequestServerWindowSize(const QWidget* window, QSize size);
 
+// Tells the X window manager that `window` (a tool window of fixed size)
+// can be moved and closed, nothing else: no resize, minimise or maximise
+// function and no resize handles in its _MOTIF_WM_HINTS. Does nothing off
+// X11. Call it once the native window exists; Qt writes its own hints when
+// it creates the window and when its flags change.
+void MarkFixedToolWindow(const QWidget* window);
+
 // When a disabled `owner` is activated (a click on it, its task-bar entry,
 // Alt+Tab): brings the windows transient for it that it waits on to the
 // front, restored and active. A compositor that minimises a window without

@@ -336,7 +336,14 @@ void TForm::setVisible(bool visible) {
     }
     if (visible)
         PrepareOwnedWindow();
+    const bool tool = visible && built_.border == BorderStyle::ToolWindow;
+    if (tool) {
+        winId();
+        MarkFixedToolWindow(this);
+    }
     QWidget::setVisible(visible);
+    if (tool)
+        MarkFixedToolWindow(this); // in case Qt wrote its own as it mapped the window
 }
 
 void TForm::CentreOnScreen() {

@@ -1,0 +1,537 @@
+#!/usr/bin/python3
+"""End-to-end tests of Vantorel's windows under several window managers and
+compositors, and under a dark theme.
+
+Scenarios:
+  x11 --wm NAME        the main window's maximise (a request as wmctrl or a
+                       launcher sends it), restore and a border drag; About's
+                       border as the window manager has it (_NET_WM_ALLOWED_ACTIONS,
+                       _MOTIF_WM_HINTS, the window type); a minimise of About
+                       from the window manager; a maximise and full-screen
+                       request to About. NAME is one of WINDOW_MANAGERS.
+  wayland-about        on weston (scale 1 or 2): clicks on About's decoration
+                       where the maximise button is, then a key; a full-screen
+                       request from weston's shortcut. The program survives
+                       and About keeps its size.
+  dark                 under a dark palette (--theme), every label, edit box
+                       and button of both windows reads at a contrast of at
+                       least 4.5:1 against its background, measured on
+                       screenshots cropped to each control's AT-SPI extents.
+
+Usage:
+    desktops_e2e.py --app PATH --scenario x11|wayland-about|dark
+                    [--wm NAME] [--scale 1|2] [--theme adwaita-dark|gtk3-dark]
+                    [--screenshots DIR] [--timeout SECONDS]
+
+The X server, accessibility bus, AT-SPI reader, drivers and waits come from
+vantorel_e2e.py and vantorel_wayland_e2e.py.
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import vantorel_e2e as base  # noqa: E402
+import vantorel_wayland_e2e as wl  # noqa: E402
+from vantorel_e2e import Failure, log, run, wait_for  # noqa: E402
+
+HERE = os.path.abspath(__file__)
+MAIN_TITLE = base.MAIN_TITLE
+
+# How each window manager runs on the test's own Xvfb, and what it is
+# waited for by: the _NET_SUPPORTING_WM_CHECK window on the root.
+WINDOW_MANAGERS = {
+    "openbox": ["openbox", "--sm-disable"],
+    "xfwm4": ["xfwm4", "--compositor=off"],
+    "fluxbox": ["fluxbox"],
+    "kwin_x11": ["kwin_x11", "--replace"],
+    "icewm": ["icewm"],
+    "jwm": ["jwm"],
+    "metacity": ["metacity"],
+    "mutter": ["mutter", "--x11", "--replace"],
+}
+
+
+# ------------------------------------------------------------------- X11
+
+class WmSession(base.Session):
+    """The base session with another window manager in openbox's place."""
+
+    def __init__(self, args):
+        super().__init__(args)
+        self.wm = args.wm
+
+    def start_wm(self):
+        if shutil.which(WINDOW_MANAGERS[self.wm][0]) is None:
+            raise Failure(f"{self.wm} is not installed (scripts/install-deps.sh test)")
+        env = dict(self.env)
+        env["KWIN_COMPOSE"] = "N"  # no OpenGL on Xvfb
+        # The GTK window managers would otherwise start an accessibility bus
+        # of their own through D-Bus, without the X display.
+        env["NO_AT_BRIDGE"] = "1"
+        self.spawn(WINDOW_MANAGERS[self.wm], f"{self.wm}.log", env=env)
+        wait_for(lambda: "window id" in run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                            env=self.env, check=False),
+                 20, f"{self.wm} to manage the screen")
+        # A window manager sets its check window before it manages the
+        # windows already there; give it a moment to finish starting.
+        time.sleep(1)
+        log(f"{self.wm} manages the screen")
+
+
+class WmDriver(base.Driver):
+    """The X11 driver, for window managers that keep no stacking list
+    (xfwm4 without a desktop) or bind no Alt+F4 (KWin without its global
+    shortcuts service)."""
+
+    def __init__(self, session):
+        super().__init__(session)
+        stacked = self.x.topmost
+        self.x.topmost = lambda: stacked() or self.x.active()
+
+    def close_main_by_wm(self):
+        """Closes the main window as the window manager's close button does
+        (_NET_CLOSE_WINDOW); the program ends with status 0."""
+        run(["wmctrl", "-i", "-c", str(self.main_wid)], env=self.s.env)
+        try:
+            code = self.s.app.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end after its main window was closed")
+        if code != 0:
+            raise Failure(f"the program exited with code {code}:\n" + self.s.read_log("app.log"))
+        log("ok: closing the main window ended the program with code 0")
+
+
+def xprop(d, wid, *atoms):
+    return run(["xprop", "-id", str(wid), *atoms], env=d.s.env)
+
+
+def allowed_actions(d, wid):
+    out = xprop(d, wid, "_NET_WM_ALLOWED_ACTIONS")
+    if "=" not in out:
+        return set()
+    return {a.strip().replace("_NET_WM_ACTION_", "") for a in out.split("=", 1)[1].split(",")}
+
+
+def motif_hints(d, wid):
+    """(flags, functions, decorations) of _MOTIF_WM_HINTS."""
+    out = xprop(d, wid, "_MOTIF_WM_HINTS")
+    if "=" not in out:
+        raise Failure(f"window {wid} has no _MOTIF_WM_HINTS: {out.strip()}")
+    values = [int(v, 0) for v in out.split("=", 1)[1].split(",")]
+    return values[0], values[1], values[2]
+
+
+MWM_FUNC = {"resize": 0x2, "minimize": 0x8, "maximize": 0x10}
+MWM_DECOR = {"resizeh": 0x4, "minimize": 0x20, "maximize": 0x40}
+
+
+def fills(d, wid, area):
+    """Whether the window with its frame fills the work area. Some window
+    managers (icewm) keep a maximised window's side borders, which then lie
+    outside the work area: each edge may be off by up to that border."""
+    x, y, w, h = d.x.geometry(wid)
+    left, right, top, bottom = d.x.frame_extents(wid)
+    ax, ay, aw, ah = area
+    edges = ((x - left, ax, left), (y - top, ay, max(left, 1)),
+             (x + w + right, ax + aw, right), (y + h + bottom, ay + ah, bottom))
+    return all(abs(got - want) <= slack for got, want, slack in edges)
+
+
+def expect_usable(d, when):
+    """The main window is enabled and on screen, and a click into it (on a
+    label, which takes no focus of its own) makes it the active window."""
+    wait_for(lambda: d.a.has(d.main, "ENABLED") and d.x.visible(MAIN_TITLE), 10,
+             f"the main window to be enabled and shown {when}")
+    d.click(d.a.must_find(d.main, "LABEL", "will cost you"))
+    wait_for(lambda: d.x.active() == d.main_wid, 10, f"the main window to be active {when}")
+    log(f"ok: main window enabled, shown and active {when}")
+
+
+def wmctrl_state(d, wid, op, *props):
+    run(["wmctrl", "-i", "-r", str(wid), "-b", f"{op},{','.join(props)}"], env=d.s.env)
+
+
+def scenario_x11(d, shots):
+    wm = d.s.wm
+    d.start()
+    wid = d.main_wid
+    laid_out = d.x.geometry(wid)
+    log(f"{wm}: main window {laid_out}, frame {d.x.frame_extents(wid)}")
+
+    # 1. Maximise as a request (wmctrl, a launcher, a pager): the frame fills
+    # the work area; restore brings back the laid-out size and place.
+    wmctrl_state(d, wid, "add", "maximized_vert", "maximized_horz")
+    area = d.work_area()
+    try:
+        wait_for(lambda: fills(d, wid, area), 10, "the main window to fill the work area")
+    except Failure:
+        raise Failure(f"{wm}: maximised, the main window is {d.x.geometry(wid)} with frame "
+                      f"{d.x.frame_extents(wid)}, not filling the work area {area}; "
+                      f"{d.wm_state(wid).strip()}")
+    log(f"ok: {wm}: maximised, the main window fills the work area {area}")
+    d.x.screenshot(wid, os.path.join(shots, f"desktop-{wm}-maximised.png"))
+    wmctrl_state(d, wid, "remove", "maximized_vert", "maximized_horz")
+    wait_for(lambda: d.x.geometry(wid) == laid_out, 10,
+             f"the main window back at {laid_out} after the restore")
+    log(f"ok: {wm}: restored to {laid_out}")
+
+    # 2. A drag on the bottom-right corner of the frame, held still before
+    # the button is let go: the window ends at its laid-out size.
+    x, y, w, h = d.x.geometry(wid)
+    left, right, top, bottom = d.x.frame_extents(wid)
+    cx = x + w + right // 2 if right else x + w - 2
+    cy = y + h + (bottom + 1) // 2 if bottom else y + h - 2
+    d.xdo("mousemove", cx, cy, "sleep", "0.2", "mousedown", "1", "sleep", "0.2",
+          "mousemove", cx + 60, cy + 50, "sleep", "0.1", "mousemove", cx + 150, cy + 120,
+          "sleep", "0.5", "mouseup", "1")
+    time.sleep(0.2)
+    during = d.x.geometry(wid)
+    try:
+        wait_for(lambda: d.x.geometry(wid) == laid_out, 5,
+                 "the main window back at its laid-out size after a border drag")
+    except Failure:
+        raise Failure(f"{wm}: a border drag left the main window at {d.x.geometry(wid)}, "
+                      f"not {laid_out}")
+    log(f"ok: {wm}: a border drag ({during[2]}x{during[3]} while dragged) ends at "
+        f"{laid_out[2]}x{laid_out[3]}")
+    expect_usable(d, f"under {wm} after the drag")
+
+    # 3. About's border as the window manager has it.
+    d.x.xdo("windowfocus", "--sync", wid)
+    d.click(d.about)
+    about = wait_for(lambda: d.x.visible("About"), 10, "the About window")[0]
+    wait_for(lambda: not d.a.has(d.main, "ENABLED"), 10, "the main window to be disabled")
+    wtype = xprop(d, about, "_NET_WM_WINDOW_TYPE")
+    if "_NET_WM_WINDOW_TYPE_UTILITY" not in wtype:
+        raise Failure(f"About is not a utility (tool) window: {wtype.strip()}")
+    flags, functions, decorations = motif_hints(d, about)
+    # A wrong hint fails the test at the end; the behaviour checks go on.
+    for name in ("resize", "minimize", "maximize"):
+        if flags & 1 and functions & MWM_FUNC[name]:
+            d.failures.append(f"About's _MOTIF_WM_HINTS offer {name} (functions {functions:#x})")
+            log("FAIL (continuing): " + d.failures[-1])
+    for name in ("resizeh", "minimize", "maximize"):
+        if flags & 2 and decorations & MWM_DECOR[name]:
+            d.failures.append(f"About's _MOTIF_WM_HINTS ask for a {name} decoration "
+                              f"(decorations {decorations:#x})")
+            log("FAIL (continuing): " + d.failures[-1])
+    actions = allowed_actions(d, about)
+    offered = actions & {"MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE", "FULLSCREEN", "MINIMIZE"}
+    log(f"{wm}: About: {wtype.strip()}; motif {flags:#x} {functions:#x} {decorations:#x}; "
+        f"allowed actions {sorted(actions)}")
+    # What the window manager makes of the hints is its own affair; openbox
+    # keeps minimise for every window by design, xfwm4 and icewm offer full
+    # screen. Maximise and resize are offered by none.
+    if offered & {"MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE"}:
+        raise Failure(f"{wm} offers {sorted(offered)} for About")
+    d.x.screenshot(about, os.path.join(shots, f"desktop-{wm}-about.png"))
+    about_size = d.x.geometry(about)[2:]
+
+    # 4. Maximise and full-screen requests to About leave it as it is.
+    for props in (("maximized_vert", "maximized_horz"), ("fullscreen",)):
+        wmctrl_state(d, about, "add", *props)
+        time.sleep(0.6)
+        state = d.wm_state(about)
+        size = d.x.geometry(about)[2:]
+        if "MAXIMIZED" in state or "FULLSCREEN" in state or size != about_size:
+            raise Failure(f"{wm}: after a {'+'.join(props)} request About is {size} with "
+                          f"{state.strip()}")
+        d.app_alive()
+        log(f"ok: {wm}: a {'+'.join(props)} request left About at {size[0]}x{size[1]}, normal")
+
+    # 5. The window manager is asked to minimise About on its own. It may
+    # refuse (About offers no minimise), take the main window along
+    # (openbox: restoring the main window brings About back, in charge) or
+    # minimise About alone, which dismisses it. Whichever: no frame is left
+    # behind, and the user ends with a usable main window.
+    d.xdo("windowminimize", about)
+    time.sleep(1)
+    about_shown = bool(d.x.visible("About"))
+    main_shown = bool(d.x.visible(MAIN_TITLE))
+    if not about_shown and not main_shown:
+        outcome = "minimised with the main window"
+        d.x.xdo("windowactivate", wid)
+        wait_for(lambda: d.x.visible("About"), 10, "About back with the main window")
+        about_shown = True
+    elif about_shown:
+        outcome = "refused"
+    else:
+        outcome = "dismissed"
+    if about_shown:
+        if d.a.has(d.main, "ENABLED"):
+            raise Failure(f"{wm}: About is shown ({outcome}) but the main window is enabled")
+        if "HIDDEN" in d.wm_state(about):
+            raise Failure(f"{wm}: About is mapped but minimised ({outcome})")
+        d.x.xdo("windowactivate", about)
+        wait_for(lambda: d.x.active() == about, 10, f"About to be active ({outcome})")
+        d.x.key("Return")
+        wait_for(lambda: not d.x.visible("About"), 10, "About to close by Enter")
+    time.sleep(0.8)
+    if d.x.visible("About"):
+        raise Failure(f"{wm}: a frame of About is on screen after its minimise ({outcome}): "
+                      f"{d.x.visible('About')}")
+    expect_usable(d, f"under {wm} after About's minimise ({outcome})")
+    log(f"ok: {wm}: About's minimise: {outcome}; no frame left, main window usable")
+
+    # About opens again as a normal window.
+    d.click(d.about)
+    about = wait_for(lambda: d.x.visible("About"), 10, "the About window again")[0]
+    wait_for(lambda: d.x.active() == about, 10, "About to be active again")
+    if "HIDDEN" in d.wm_state(about):
+        raise Failure(f"{wm}: About opened again minimised")
+    d.x.key("Return")
+    wait_for(lambda: not d.x.visible("About"), 10, "About to close by Enter")
+    expect_usable(d, f"under {wm} at the end")
+    d.close_main_by_wm()
+
+
+# --------------------------------------------------------------- Wayland
+
+def scenario_wayland_about(d, tag):
+    d.start()
+    d.click(d.about)
+    d.view("About")
+    about = wait_for(lambda: d.a.window("About"), 10, "About on the accessibility bus")
+    ok = d.a.must_find(about, "PUSH_BUTTON", "OK")
+    wait_for(lambda: d.a.has(ok, "FOCUSED"), 10, "the focus on About's OK button")
+    before = d.view("About")
+    size = (before.x1 - before.x0, before.y1 - before.y0)
+    d.screenshot("About", f"desktop-wayland-about-{tag}.png")
+
+    # Where Qt's decoration puts its maximise button, twice (maximise, and
+    # restore if it did), each time followed by a key press, which draws a
+    # frame: the compositor ends a client that draws its fixed size while
+    # maximised.
+    for attempt in range(2):
+        d.click_decoration("About", "maximize")
+        time.sleep(0.5)
+        d.key("shift")
+        time.sleep(0.5)
+        d.app_alive()
+        v = d.view("About")
+        got = (v.x1 - v.x0, v.y1 - v.y0)
+        if got != size:
+            raise Failure(f"after a click on the maximise button About is {got}, not {size}")
+        if not d.views(MAIN_TITLE):
+            raise Failure("the main window is gone")
+        log(f"ok: a click where About's maximise button is ({attempt + 1}) left it at "
+            f"{got[0]}x{got[1]}; the program runs")
+    # About still works: Enter on OK dismisses it.
+    wait_for(lambda: d.a.has(ok, "FOCUSED"), 10, "the focus on About's OK button")
+    d.key("Return")
+    d.expect_gone("About", "after Enter on OK")
+    d.expect_main_usable("after About", "About")
+    d.close_main()
+
+
+# ------------------------------------------------------------- dark theme
+
+THEMES = {
+    # adwaita-qt6's dark style and palette.
+    "adwaita-dark": {"QT_STYLE_OVERRIDE": "Adwaita-Dark"},
+    # Qt's GTK 3 platform theme with GTK's own dark Adwaita.
+    "gtk3-dark": {"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": "Adwaita:dark"},
+}
+
+
+class ThemeSession(base.Session):
+    def __init__(self, args):
+        super().__init__(args)
+        self.theme = args.theme
+
+    def start_app(self):
+        self.env.update(THEMES[self.theme])
+        super().start_app()
+
+
+def luminance(rgb):
+    def channel(c):
+        c /= 255
+        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = rgb
+    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b)
+
+
+def contrast(a, b):
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+def rgb_rows(session, wid):
+    """The window's client area as rows of (r, g, b)."""
+    r = subprocess.run(["import", "-window", str(wid), "-depth", "8", "ppm:-"], env=session.env,
+                       capture_output=True, timeout=20)
+    if r.returncode != 0:
+        raise Failure(f"import failed: {r.stderr.decode(errors='replace')}")
+    data = r.stdout
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    pos += 1
+    w, h = int(fields[1]), int(fields[2])
+    return [[tuple(data[pos + 3 * (y * w + x):pos + 3 * (y * w + x) + 3]) for x in range(w)]
+            for y in range(h)]
+
+
+def text_contrast(rows, box):
+    """Contrast between the text and the background inside box (x, y, w,
+    h): the background is the commonest colour, the text the colour
+    farthest from it in luminance."""
+    x, y, w, h = box
+    counts = {}
+    for j in range(max(0, y), min(y + h, len(rows))):
+        for i in range(max(0, x), min(x + w, len(rows[j]))):
+            counts[rows[j][i]] = counts.get(rows[j][i], 0) + 1
+    if not counts:
+        raise Failure(f"nothing to measure in {box}")
+    background = max(counts, key=counts.get)
+    lb = luminance(background)
+    ink = max(counts, key=lambda c: abs(luminance(c) - lb))
+    return contrast(ink, background), background, ink
+
+
+def control_box(d, acc, wid, window, inset):
+    """A control's area in its window's client pixels, less `inset` pixels
+    on each side (an edit box's or a button's frame)."""
+    wx, wy, ww, wh = d.x.geometry(wid)
+    fx, fy, fw, fh = d.a.extents(window)
+    x, y, w, h = d.a.extents(acc)
+    sx, sy = ww / fw, wh / fh
+    return (round((x - fx) * sx) + inset, round((y - fy) * sy) + inset,
+            round(w * sx) - 2 * inset, round(h * sy) - 2 * inset)
+
+
+def check_window_contrast(d, wid, window, what, shots):
+    rows = rgb_rows(d.s, wid)
+    d.x.screenshot(wid, os.path.join(shots, f"dark-{d.s.theme}-{what}.png"))
+    worst = None
+    for acc in d.a.walk(window):
+        role = d.a.role(acc)
+        if role not in ("label", "text", "push button"):
+            continue
+        if role == "label" and not acc.name:
+            continue
+        inset = 0 if role == "label" else 3
+        box = control_box(d, acc, wid, window, inset)
+        ratio, background, ink = text_contrast(rows, box)
+        log(f"{what}: {role} {acc.name!r}: contrast {ratio:.2f} (text {ink}, background "
+            f"{background})")
+        if ratio < 4.5:
+            d.failures.append(f"{what}: {role} {acc.name!r} reads at {ratio:.2f}:1 "
+                              f"(text {ink} on {background})")
+        worst = ratio if worst is None else min(worst, ratio)
+    if worst is None:
+        raise Failure(f"no text found in {what}")
+    log(f"{what}: lowest contrast {worst:.2f}:1")
+
+
+def scenario_dark(d, shots):
+    d.start()
+    # Texts in every box, so that each shows some.
+    d.x.xdo("windowfocus", "--sync", d.main_wid)
+    d.x.type("30")
+    d.x.key("Return")
+    d.expect_box("Decibelbox", "  9.42")
+    check_window_contrast(d, d.main_wid, d.main, "main", shots)
+    d.click(d.about)
+    about_wid = wait_for(lambda: d.x.visible("About"), 10, "the About window")[0]
+    wait_for(lambda: d.x.active() == about_wid, 10, "About to be active")
+    about = wait_for(lambda: d.a.window("About"), 10, "About on the accessibility bus")
+    time.sleep(0.3)
+    check_window_contrast(d, about_wid, about, "about", shots)
+    d.x.key("Return")
+    d.expect_main_active("after About")
+    d.close_main_by_wm()
+
+
+# ------------------------------------------------------------------ main
+
+def inner(args):
+    base.arm_time_limit(args.timeout)
+    driver = None
+    wayland = args.scenario == "wayland-about"
+    if wayland:
+        session = wl.WaylandSession(args)
+    elif args.scenario == "dark":
+        session = ThemeSession(args)
+    else:
+        session = WmSession(args)
+    try:
+        session.start_x()
+        if wayland:
+            session.start_weston()
+            session.start_a11y()
+        else:
+            # The accessibility bus first: it has the X display to itself.
+            session.start_a11y()
+            session.start_wm()
+        if wayland:
+            driver = wl.Driver(session)
+            scenario_wayland_about(driver, f"scale{args.scale}")
+        else:
+            driver = WmDriver(session)
+            {"x11": scenario_x11, "dark": scenario_dark}[args.scenario](driver, args.screenshots)
+        if driver.failures:
+            raise Failure("; ".join(driver.failures))
+        log(f"PASS: {args.scenario} {args.wm or args.theme or ''}")
+        return 0
+    except Exception as e:
+        base.report_failure(e, driver)
+        try:
+            tag = args.wm or args.theme or f"scale{args.scale}"
+            run(["import", "-window", "root",
+                 os.path.join(args.screenshots, f"failure-desktop-{args.scenario}-{tag}.png")],
+                env=session.env, timeout=20)
+        except Exception:
+            pass
+        return 1
+    finally:
+        signal.alarm(0)
+        text = session.read_log("app.log").strip()
+        if text:
+            print("Program output:\n" + text[-4000:], flush=True)
+        if wayland and driver is not None and driver.failures:
+            print("weston:\n" + session.read_log("weston.log")[-3000:], flush=True)
+        session.close()
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--app", required=True)
+    p.add_argument("--scenario", choices=("x11", "wayland-about", "dark"), required=True)
+    p.add_argument("--wm", choices=sorted(WINDOW_MANAGERS))
+    p.add_argument("--scale", type=int, choices=(1, 2), default=1)
+    p.add_argument("--theme", choices=sorted(THEMES))
+    p.add_argument("--dpi", type=int, default=96)
+    p.add_argument("--exe-name")
+    p.add_argument("--screenshots", default=os.path.join(os.getcwd(), "screenshots"))
+    p.add_argument("--timeout", type=int, default=120)
+    p.add_argument("--inner", action="store_true")
+    args = p.parse_args()
+    args.screenshots = os.path.abspath(args.screenshots)
+    os.makedirs(args.screenshots, exist_ok=True)
+    if args.scenario == "x11" and not args.wm:
+        p.error("--wm is needed for the x11 scenario")
+    if args.scenario == "dark" and not args.theme:
+        p.error("--theme is needed for the dark scenario")
+    if not os.access(args.app, os.X_OK):
+        log(f"FAIL: {args.app} is not an executable")
+        return 1
+    return inner(args) if args.inner else base.outer(args, HERE)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
