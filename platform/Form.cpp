@@ -26,16 +26,6 @@ namespace {
 // for.
 constexpr int LeaveFillingStateMilliseconds = 100;
 
-void MakeTextBlack(QWidget* w) {
-    QPalette palette = w->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::WindowText, Qt::black);
-        palette.setColor(group, QPalette::Text, Qt::black);
-        palette.setColor(group, QPalette::ButtonText, Qt::black);
-    }
-    w->setPalette(palette);
-}
-
 Qt::Alignment ToQt(Alignment a) {
     switch (a) {
     case Alignment::Center:
@@ -176,7 +166,9 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
         }
         }
         widget->setObjectName(QString::fromStdString(control.name));
-        MakeTextBlack(widget);
+        // Text keeps the palette's colour for its role (window text for a
+        // label, text for an edit box, button text for a button), as the
+        // background does: black on a light theme, readable on a dark one.
         if (control.tabOrder >= 0) {
             widget->setFocusPolicy(Qt::StrongFocus);
             focusable.emplace_back(control.tabOrder, widget);

@@ -337,7 +337,10 @@ THEMES = {
     # adwaita-qt6's dark style and palette.
     "adwaita-dark": {"QT_STYLE_OVERRIDE": "Adwaita-Dark"},
     # Qt's GTK 3 platform theme with GTK's own dark Adwaita.
-    "gtk3-dark": {"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": "Adwaita:dark"},
+    # GTK's own accessibility bridge stays out of the program: Qt's is the
+    # one that describes its windows.
+    "gtk3-dark": {"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": "Adwaita:dark",
+                  "NO_AT_BRIDGE": "1"},
 }
 
 
