@@ -336,6 +336,8 @@ void TForm::setVisible(bool visible) {
     QWidget::setVisible(visible);
     if (tool)
         MarkFixedToolWindow(this); // in case Qt wrote its own as it mapped the window
+    if (visible)
+        FollowQtDecoration();
 }
 
 void TForm::CentreOnScreen() {
@@ -486,13 +488,26 @@ bool TForm::MaximisableFixedSize() const {
 }
 
 bool TForm::HeldAtLaidOutSize() const {
-    // A fixed window on Wayland has no maximum size either: Qt's own
-    // decoration offers maximise on every window, and a compositor that
-    // maximises a window whose size cannot follow ends the program at its
-    // next frame. Without a maximum the window takes the size it is given
-    // for that one frame, answers with the normal state (changeEvent) and
-    // goes back to its laid-out size.
-    return MaximisableFixedSize() || !ProgramPlacesWindows();
+    return MaximisableFixedSize() || qtDecorationOffersMaximise_;
+}
+
+void TForm::FollowQtDecoration() {
+    if (MaximisableFixedSize() || qtDecorationOffersMaximise_ || ProgramPlacesWindows())
+        return;
+    // On Wayland a window of fixed size keeps equal minimum and maximum
+    // sizes, which tell the compositor that it is fixed, unless Qt draws the
+    // window's decoration itself (there is a frame around it; a compositor
+    // that draws its own leaves none). Qt 6.4's decoration offers maximise
+    // on every window, and a compositor that maximises a window whose size
+    // cannot follow ends the program at its next frame. Such a window has
+    // no maximum size: it takes the size it is given for that one frame,
+    // answers with the normal state (changeEvent) and goes back to its
+    // laid-out size.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull())
+        return;
+    qtDecorationOffersMaximise_ = true;
+    ApplySizeConstraints();
 }
 
 void TForm::ApplySizeConstraints() {

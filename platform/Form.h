@@ -123,6 +123,9 @@ private:
     // goes back to it whenever it is given another size while it is neither
     // maximised nor full screen; otherwise its size is fixed.
     bool HeldAtLaidOutSize() const;
+    // Once shown: whether Qt draws the window's decoration (on Wayland),
+    // which decides how a window of fixed size is held.
+    void FollowQtDecoration();
     void ApplySizeConstraints();
     // From the event loop: back to the laid-out size when the window has
     // another size while neither maximised, full screen nor minimised.
@@ -136,6 +139,7 @@ private:
     std::vector<QWidget*> tabOrder_;
     bool firstActivationDone_ = false;
     bool centred_ = false;
+    bool qtDecorationOffersMaximise_ = false;
     QTimer* sizeTimer_ = nullptr;
     int sizeRequests_ = 0;
     QPointer<QWidget> focusBeforeDisable_;

@@ -115,6 +115,8 @@ private slots:
         const QSize laidOut = Form2->size();
         for (const Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowFullScreen}) {
             Form2->windowHandle()->setWindowStates(state);
+            // The request lands first (the window may show it for a frame).
+            QTest::qWait(300);
             QTRY_VERIFY(!(Form2->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)));
             QTRY_COMPARE(Form2->size(), laidOut);
             QVERIFY(Form2->isVisible());
@@ -135,6 +137,7 @@ private slots:
         Start();
         OpenAbout();
         Converter->activateWindow();
+        QTest::qWait(200);
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form2));
         QVERIFY(Form2->isVisible());
         QVERIFY(!Converter->isEnabled());
