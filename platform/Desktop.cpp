@@ -154,6 +154,10 @@ Xcb XcbFor(const QWidget* window) {
 }
 #endif
 
+// How long a window brought to the front on Wayland has to become active
+// before it is mapped afresh.
+constexpr int RemapAfterMilliseconds = 400;
+
 } // namespace
 
 QSize ServerWindowSize(const QWidget* window) {
@@ -271,8 +275,26 @@ void RaiseOwnedWindows(QWidget* owner) {
         w->raise();
         last = w;
     }
-    if (last)
-        last->activateWindow();
+    if (!last)
+        return;
+    last->activateWindow();
+    if (ProgramPlacesWindows())
+        return;
+    // On Wayland a compositor may have minimised the window without telling
+    // the program, and then neither raising nor activating brings it back.
+    // A window that has not become active shortly after is mapped afresh,
+    // which shows it normal and in front.
+    QPointer<QWidget> window = last;
+    QPointer<QWidget> waiting = owner;
+    QTimer::singleShot(RemapAfterMilliseconds, window, [window, waiting] {
+        if (!window || !waiting || waiting->isEnabled() || !window->isVisible() ||
+            window->isActiveWindow())
+            return;
+        window->hide();
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
 }
 
 void RestoreOwnedWindows(QWidget* owner) {

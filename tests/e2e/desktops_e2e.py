@@ -13,13 +13,18 @@ Scenarios:
                        where the maximise button is, then a key; a full-screen
                        request from weston's shortcut. The program survives
                        and About keeps its size.
+  kwin-wayland         kwin_wayland in a window of the test's Xvfb, KWin's own
+                       title bars: the main window's maximise, restore and a
+                       resize; About's answers to maximise and full-screen
+                       requests; KWin's minimise of About, which the program
+                       is never told of (requests sent by KWin scripts).
   dark                 under a dark palette (--theme), every label, edit box
                        and button of both windows reads at a contrast of at
                        least 4.5:1 against its background, measured on
                        screenshots cropped to each control's AT-SPI extents.
 
 Usage:
-    desktops_e2e.py --app PATH --scenario x11|wayland-about|dark
+    desktops_e2e.py --app PATH --scenario x11|wayland-about|kwin-wayland|dark
                     [--wm NAME] [--scale 1|2] [--theme adwaita-dark|gtk3-dark]
                     [--screenshots DIR] [--timeout SECONDS]
 
@@ -331,6 +336,169 @@ def scenario_wayland_about(d, tag):
     d.close_main()
 
 
+# ------------------------------------------------------ KWin on Wayland
+
+KWIN_SOCKET = "vantorel-kwin"
+KWIN_OUTPUT = (1024, 768)
+
+
+class KWinSession(base.Session):
+    """Xvfb, kwin_wayland in a window of it (a copy of the binary: the
+    installed one carries a file capability, which a container refuses),
+    the accessibility bus and the program as a native Wayland client. KWin
+    draws the title bars itself. Requests go to KWin through its scripting
+    interface on the session bus, as its own title bar, menu and shortcuts
+    would send them."""
+
+    def start_kwin(self):
+        installed = shutil.which("kwin_wayland")
+        if installed is None:
+            raise Failure("kwin_wayland is not installed (scripts/install-deps.sh test)")
+        copy = os.path.join(self.tmp, "kwin_wayland")
+        shutil.copy(installed, copy)
+        self.spawn([copy, "--x11-display", self.env["DISPLAY"], "--socket", KWIN_SOCKET,
+                    "--width", str(KWIN_OUTPUT[0]), "--height", str(KWIN_OUTPUT[1]),
+                    "--no-lockscreen"], "kwin.log")
+        wait_for(lambda: os.path.exists(os.path.join(self.tmp, KWIN_SOCKET)), 20,
+                 "kwin_wayland's socket")
+        wait_for(lambda: "org.kde.KWin" in run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+             "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"], env=self.env),
+            20, "KWin on the session bus")
+        self.scripts = 0
+        log(f"kwin_wayland on socket {KWIN_SOCKET}")
+
+    def start_app(self):
+        env = dict(self.env)
+        env.pop("DISPLAY", None)
+        env.update({"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": KWIN_SOCKET,
+                    "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+        self.app = self.spawn([self.args.app], "app.log", env=env)
+        self.title = base.application_title(self.args.app)
+        log(f"started {self.args.app} (pid {self.app.pid}) on KWin's Wayland")
+
+    def kwin(self, body):
+        """Runs a KWin script with `c(caption)` (the program's window of that
+        caption) and `out(text)` at hand; returns what it printed."""
+        self.scripts += 1
+        tag = f"VT{self.scripts}:"
+        path = os.path.join(self.tmp, f"script{self.scripts}.js")
+        with open(path, "w") as f:
+            f.write("function c(caption) { var cs = workspace.clientList();"
+                    " for (var i = 0; i < cs.length; i++)"
+                    f" if (cs[i].caption == caption && cs[i].pid == {self.app.pid}) return cs[i];"
+                    " return null; }\n"
+                    f"function out(text) {{ print('{tag}' + text); }}\n" + body + "\n")
+        reply = run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin",
+                     "/Scripting", "org.kde.kwin.Scripting.loadScript", f"string:{path}",
+                     f"string:vantorel{self.scripts}"], env=self.env)
+        number = reply.split("int32")[-1].strip()
+        # KWin 5.27 puts a loaded script at /NUMBER (later ones at
+        # /Scripting/ScriptNUMBER).
+        for path in (f"/{number}", f"/Scripting/Script{number}"):
+            r = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin",
+                                path, "org.kde.kwin.Script.run"], env=self.env,
+                               capture_output=True, text=True, timeout=10)
+            if r.returncode == 0:
+                break
+        else:
+            raise Failure(f"KWin did not run script {number}: {r.stderr.strip()}")
+        time.sleep(0.3)
+        return [line.split(tag, 1)[1] for line in self.read_log("kwin.log").splitlines()
+                if tag in line]
+
+
+def kwin_window(s, caption):
+    """(x, y, width, height, maximizable, resizeable, minimizable, minimized)
+    of the program's window, or None."""
+    got = s.kwin(f"var w = c('{caption}'); if (w) out([w.frameGeometry.x, w.frameGeometry.y,"
+                 " w.frameGeometry.width, w.frameGeometry.height, w.maximizable, w.resizeable,"
+                 " w.minimizable, w.minimized].join(' '));")
+    if not got:
+        return None
+    v = got[-1].split()
+    return tuple(int(x) for x in v[:4]) + tuple(x == "true" for x in v[4:])
+
+
+def scenario_kwin_wayland(s, shots):
+    a = base.A11y(s)
+    wait_for(lambda: s.app.poll() is None and kwin_window(s, MAIN_TITLE), 30,
+             "the main window on KWin")
+    wait_for(a.find_app, 20, "the program on the accessibility bus")
+    main = wait_for(lambda: a.window(MAIN_TITLE), 20, "the main window on the accessibility bus")
+    first = kwin_window(s, MAIN_TITLE)
+    laid_out = first[2:4]
+    log(f"main window on KWin: {first}")
+
+    def alive():
+        if s.app.poll() is not None:
+            raise Failure(f"the program exited with code {s.app.returncode}:\n"
+                          + s.read_log("app.log"))
+
+    # 1. Maximise and restore, as KWin's title bar or its shortcut does.
+    s.kwin(f"c('{MAIN_TITLE}').setMaximize(true, true);")
+    wait_for(lambda: kwin_window(s, MAIN_TITLE)[2:4] == KWIN_OUTPUT, 10,
+             "the main window to fill KWin's output")
+    log(f"ok: KWin Wayland: maximised, the main window fills {KWIN_OUTPUT}")
+    s.kwin(f"c('{MAIN_TITLE}').setMaximize(false, false);")
+    wait_for(lambda: kwin_window(s, MAIN_TITLE)[2:4] == laid_out, 10,
+             "the main window back at its laid-out size")
+    log(f"ok: KWin Wayland: restored to {laid_out}")
+
+    # 2. A resize, as a border drag ends: the window goes back.
+    x, y = first[0], first[1]
+    s.kwin(f"var w = c('{MAIN_TITLE}'); w.frameGeometry = {{x: {x}, y: {y}, "
+           f"width: {laid_out[0] + 150}, height: {laid_out[1] + 120}}};")
+    time.sleep(0.5)
+    wait_for(lambda: kwin_window(s, MAIN_TITLE)[2:4] == laid_out, 10,
+             "the main window back at its laid-out size after a resize")
+    log("ok: KWin Wayland: a resize ends at the laid-out size")
+
+    # 3. About, opened by its button's action.
+    about_button = a.must_find(main, "PUSH_BUTTON", "About")
+    about_button.queryAction().doAction(0)
+    about = wait_for(lambda: kwin_window(s, "About"), 10, "About on KWin")
+    wait_for(lambda: not a.has(main, "ENABLED"), 10, "the main window to be disabled")
+    log(f"About on KWin: {about}")
+    if about[4] or about[5]:
+        raise Failure(f"KWin offers maximise or resize for About: maximizable {about[4]}, "
+                      f"resizeable {about[5]}")
+    log(f"ok: KWin Wayland: About is neither maximisable nor resizeable "
+        f"(minimizable {about[6]})")
+
+    # 4. Maximise and full-screen requests to About.
+    for request in ("setMaximize(true, true)", "fullScreen = true"):
+        s.kwin(f"c('About').{request};")
+        time.sleep(0.8)
+        alive()
+        got = kwin_window(s, "About")
+        if got[2:4] != about[2:4]:
+            raise Failure(f"after {request} About is {got[2:4]}, not {about[2:4]}")
+        log(f"ok: KWin Wayland: {request} left About at {got[2]}x{got[3]}; the program runs")
+
+    # 5. KWin minimises About and tells the program nothing. Activating the
+    # main window (its task-bar entry, Alt+Tab) brings About back in front.
+    s.kwin("c('About').minimized = true;")
+    wait_for(lambda: kwin_window(s, "About")[7], 10, "About to be minimised by KWin")
+    s.kwin(f"workspace.activeClient = c('{MAIN_TITLE}');")
+    try:
+        wait_for(lambda: not kwin_window(s, "About")[7], 10, "About back after the main window "
+                 "was activated")
+    except Failure:
+        raise Failure("KWin minimised About; activating the disabled main window left it "
+                      "minimised, the main window waiting on nothing to be seen")
+    log("ok: KWin Wayland: activating the waiting main window brought About back")
+    ok = a.must_find(wait_for(lambda: a.window("About"), 10, "About on the bus"),
+                     "PUSH_BUTTON", "OK")
+    ok.queryAction().doAction(0)
+    wait_for(lambda: a.has(main, "ENABLED"), 10, "the main window to be enabled after OK")
+    s.kwin(f"c('{MAIN_TITLE}').closeWindow();")
+    code = s.app.wait(timeout=20)
+    if code != 0:
+        raise Failure(f"the program exited with code {code}:\n" + s.read_log("app.log"))
+    log("ok: KWin Wayland: closing the main window ended the program with code 0")
+
+
 # ------------------------------------------------------------- dark theme
 
 THEMES = {
@@ -466,6 +634,26 @@ def inner(args):
     base.arm_time_limit(args.timeout)
     driver = None
     wayland = args.scenario == "wayland-about"
+    if args.scenario == "kwin-wayland":
+        session = KWinSession(args)
+        try:
+            session.start_x()
+            session.start_a11y()
+            session.start_kwin()
+            session.start_app()
+            scenario_kwin_wayland(session, args.screenshots)
+            log("PASS: kwin-wayland")
+            return 0
+        except Exception as e:
+            base.report_failure(e, None)
+            print("kwin:\n" + session.read_log("kwin.log")[-3000:], flush=True)
+            return 1
+        finally:
+            signal.alarm(0)
+            text = session.read_log("app.log").strip()
+            if text:
+                print("Program output:\n" + text[-4000:], flush=True)
+            session.close()
     if wayland:
         session = wl.WaylandSession(args)
     elif args.scenario == "dark":
@@ -514,7 +702,8 @@ def inner(args):
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--app", required=True)
-    p.add_argument("--scenario", choices=("x11", "wayland-about", "dark"), required=True)
+    p.add_argument("--scenario", choices=("x11", "wayland-about", "kwin-wayland", "dark"),
+                   required=True)
     p.add_argument("--wm", choices=sorted(WINDOW_MANAGERS))
     p.add_argument("--scale", type=int, choices=(1, 2), default=1)
     p.add_argument("--theme", choices=sorted(THEMES))
