@@ -18,13 +18,16 @@ Scenarios:
                        resize; About's answers to maximise and full-screen
                        requests; KWin's minimise of About, which the program
                        is never told of (requests sent by KWin scripts).
+  mutter-wayland       mutter as a nested Wayland compositor, Qt's own title
+                       bars: the main window's maximise and restore (mutter's
+                       Alt+F10), the same request to About.
   dark                 under a dark palette (--theme), every label, edit box
                        and button of both windows reads at a contrast of at
                        least 4.5:1 against its background, measured on
                        screenshots cropped to each control's AT-SPI extents.
 
 Usage:
-    desktops_e2e.py --app PATH --scenario x11|wayland-about|kwin-wayland|dark
+    desktops_e2e.py --app PATH --scenario x11|wayland-about|kwin-wayland|mutter-wayland|dark
                     [--wm NAME] [--scale 1|2] [--theme adwaita-dark|gtk3-dark]
                     [--screenshots DIR] [--timeout SECONDS]
 
@@ -499,6 +502,86 @@ def scenario_kwin_wayland(s, shots):
     log("ok: KWin Wayland: closing the main window ended the program with code 0")
 
 
+# ----------------------------------------------------- mutter on Wayland
+
+MUTTER_SOCKET = "vantorel-mutter"
+
+
+class MutterSession(KWinSession):
+    """mutter as a nested Wayland compositor in a window of the test's Xvfb
+    (800x600); Qt draws the title bars. Requests are mutter's own key
+    bindings, typed into its window."""
+
+    def start_mutter(self):
+        if shutil.which("mutter") is None:
+            raise Failure("mutter is not installed (scripts/install-deps.sh test)")
+        self.spawn(["mutter", "--wayland", "--nested", f"--wayland-display={MUTTER_SOCKET}"],
+                   "mutter.log")
+        wait_for(lambda: os.path.exists(os.path.join(self.tmp, MUTTER_SOCKET)), 20,
+                 "mutter's socket")
+        # Keys reach mutter's window at the screen's top left, under the
+        # pointer (Xvfb has no window manager to give the focus elsewhere).
+        run(["xdotool", "mousemove", "20", "20"], env=self.env)
+        log(f"mutter (nested) on socket {MUTTER_SOCKET}")
+
+    def start_app(self):
+        env = dict(self.env)
+        env.pop("DISPLAY", None)
+        env.update({"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": MUTTER_SOCKET,
+                    "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+        self.app = self.spawn([self.args.app], "app.log", env=env)
+        log(f"started {self.args.app} (pid {self.app.pid}) on mutter's Wayland")
+
+    def key(self, *keys):
+        run(["xdotool", "key", "--clearmodifiers", *keys], env=self.env)
+
+
+def scenario_mutter_wayland(s, shots):
+    a = base.A11y(s)
+    wait_for(a.find_app, 30, "the program on the accessibility bus")
+    main = wait_for(lambda: a.window(MAIN_TITLE), 20, "the main window on the accessibility bus")
+    box = a.must_find(main, "TEXT", base.BOXES["MPGBox"])
+    wait_for(lambda: a.has(box, "FOCUSED"), 10, "the focus in MPGBox")
+
+    def size(window):
+        return a.extents(window)[2:]
+
+    def alive():
+        if s.app.poll() is not None:
+            raise Failure(f"the program exited with code {s.app.returncode}:\n"
+                          + s.read_log("app.log"))
+
+    laid_out = size(main)
+    # 1. mutter's maximise toggle (Alt+F10), twice.
+    s.key("alt+F10")
+    wait_for(lambda: size(main)[0] > 3 * laid_out[0], 10, "the main window to be maximised")
+    log(f"ok: mutter Wayland: maximised, the main window is {size(main)}")
+    s.key("alt+F10")
+    wait_for(lambda: size(main) == laid_out, 10, f"the main window back at {laid_out}")
+    log(f"ok: mutter Wayland: restored to {laid_out}")
+
+    # 2. About (Tab to its button, Enter), then mutter's maximise toggle on
+    # it and a key: About keeps its size and the program runs.
+    s.key("Tab", "Tab", "Tab", "Tab", "Tab", "Return")
+    about = wait_for(lambda: a.window("About"), 10, "About on the accessibility bus")
+    ok = a.must_find(about, "PUSH_BUTTON", "OK")
+    wait_for(lambda: a.has(ok, "FOCUSED"), 10, "the focus on About's OK button")
+    about_size = size(about)
+    for attempt in range(2):
+        s.key("alt+F10")
+        time.sleep(0.8)
+        s.key("shift")
+        time.sleep(0.5)
+        alive()
+        wait_for(lambda: size(about) == about_size, 10, f"About back at {about_size}")
+        log(f"ok: mutter Wayland: a maximise request ({attempt + 1}) left About at "
+            f"{about_size}; the program runs")
+    wait_for(lambda: a.has(ok, "FOCUSED"), 10, "the focus on About's OK button")
+    s.key("Return")
+    wait_for(lambda: a.has(main, "ENABLED"), 10, "the main window to be enabled after OK")
+    log("ok: mutter Wayland: OK dismissed About")
+
+
 # ------------------------------------------------------------- dark theme
 
 THEMES = {
@@ -634,19 +717,31 @@ def inner(args):
     base.arm_time_limit(args.timeout)
     driver = None
     wayland = args.scenario == "wayland-about"
-    if args.scenario == "kwin-wayland":
-        session = KWinSession(args)
+    if args.scenario in ("kwin-wayland", "mutter-wayland"):
+        kwin = args.scenario == "kwin-wayland"
+        session = KWinSession(args) if kwin else MutterSession(args)
         try:
             session.start_x()
             session.start_a11y()
-            session.start_kwin()
+            if kwin:
+                session.start_kwin()
+            else:
+                session.start_mutter()
             session.start_app()
-            scenario_kwin_wayland(session, args.screenshots)
-            log("PASS: kwin-wayland")
+            (scenario_kwin_wayland if kwin else scenario_mutter_wayland)(session,
+                                                                         args.screenshots)
+            log(f"PASS: {args.scenario}")
             return 0
         except Exception as e:
             base.report_failure(e, None)
-            print("kwin:\n" + session.read_log("kwin.log")[-3000:], flush=True)
+            name = "kwin.log" if kwin else "mutter.log"
+            print(f"{name}:\n" + session.read_log(name)[-3000:], flush=True)
+            try:
+                run(["import", "-window", "root", os.path.join(
+                    args.screenshots, f"failure-desktop-{args.scenario}.png")],
+                    env=session.env, timeout=20)
+            except Exception:
+                pass
             return 1
         finally:
             signal.alarm(0)
@@ -702,8 +797,8 @@ def inner(args):
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--app", required=True)
-    p.add_argument("--scenario", choices=("x11", "wayland-about", "kwin-wayland", "dark"),
-                   required=True)
+    p.add_argument("--scenario", required=True,
+                   choices=("x11", "wayland-about", "kwin-wayland", "mutter-wayland", "dark"))
     p.add_argument("--wm", choices=sorted(WINDOW_MANAGERS))
     p.add_argument("--scale", type=int, choices=(1, 2), default=1)
     p.add_argument("--theme", choices=sorted(THEMES))
