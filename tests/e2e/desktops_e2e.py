@@ -335,7 +335,9 @@ def scenario_wayland_about(d, tag):
     wait_for(lambda: d.a.has(ok, "FOCUSED"), 10, "the focus on About's OK button")
     d.key("Return")
     d.expect_gone("About", "after Enter on OK")
-    d.expect_main_usable("after About", "About")
+    # A click into the main window first: weston gives the pointer's first
+    # click after a window closes to the window that gets the focus.
+    d.expect_main_usable("after About", "About", click=True)
     d.close_main()
 
 
