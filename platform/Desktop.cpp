@@ -263,8 +263,16 @@ void AttachToOwnerAtShow(QWidget* window, QWidget* owner, std::function<void()> 
         new AttachAtShow(window, owner, std::move(onMinimizedAlone));
 }
 
+namespace {
+// Whether `owner` waits on another window: disabled for it (About) or
+// blocked by a modal box.
+bool Waiting(const QWidget* owner) {
+    return owner && (!owner->isEnabled() || QApplication::activeModalWidget() != nullptr);
+}
+} // namespace
+
 void RaiseOwnedWindows(QWidget* owner) {
-    if (!owner || owner->isEnabled())
+    if (!Waiting(owner))
         return;
     QWidget* last = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -278,17 +286,20 @@ void RaiseOwnedWindows(QWidget* owner) {
     if (!last)
         return;
     last->activateWindow();
-    if (ProgramPlacesWindows())
+    // Only where the compositor draws the title bars (no frame from Qt):
+    // elsewhere every minimise comes through Qt's decoration, and the
+    // program sees it.
+    if (ProgramPlacesWindows() || !last->windowHandle() ||
+        !last->windowHandle()->frameMargins().isNull())
         return;
-    // On Wayland a compositor may have minimised the window without telling
-    // the program, and then neither raising nor activating brings it back.
+    // On Wayland such a compositor may have minimised the window without
+    // telling the program, and then neither raising nor activating brings it back.
     // A window that has not become active shortly after is mapped afresh,
     // which shows it normal and in front.
     QPointer<QWidget> window = last;
     QPointer<QWidget> waiting = owner;
     QTimer::singleShot(RemapAfterMilliseconds, window, [window, waiting] {
-        if (!window || !waiting || waiting->isEnabled() || !window->isVisible() ||
-            window->isActiveWindow())
+        if (!window || !Waiting(waiting) || !window->isVisible() || window->isActiveWindow())
             return;
         window->hide();
         window->show();

@@ -65,9 +65,10 @@ bool RequestServerWindowSize(const QWidget* window, QSize size);
 // it creates the window and when its flags change.
 void MarkFixedToolWindow(const QWidget* window);
 
-// When a disabled `owner` is activated (a click on it, its task-bar entry,
-// Alt+Tab): brings the windows transient for it that it waits on to the
-// front, restored and active. A compositor that minimises a window without
+// When `owner` is activated (a click on it, its task-bar entry, Alt+Tab)
+// while it waits on another window (disabled for About, blocked by a modal
+// box): brings the windows transient for it to the front, restored and
+// active. A compositor that minimises a window without
 // telling the program (KWin and sway on Wayland) leaves no other way back
 // to it.
 void RaiseOwnedWindows(QWidget* owner);

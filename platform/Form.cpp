@@ -6,6 +6,7 @@
 #include "Fonts.h"
 #include "Scaling.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
@@ -232,8 +233,8 @@ void TForm::RunFirstActivation() {
 
 bool TForm::event(QEvent* e) {
     const bool result = QWidget::event(e);
-    if (e->type() == QEvent::WindowActivate && !isEnabled())
-        RaiseOwnedWindows(this);
+    if (e->type() == QEvent::WindowActivate)
+        RaiseOwnedWindows(this); // when it waits on one of them
     if (e->type() == QEvent::WindowActivate && !firstActivationDone_ && isVisible() &&
         !(windowState() & Qt::WindowMinimized)) {
         RunFirstActivation();

@@ -497,6 +497,28 @@ def scenario_kwin_wayland(s, shots):
                      "PUSH_BUTTON", "OK")
     ok.queryAction().doAction(0)
     wait_for(lambda: a.has(main, "ENABLED"), 10, "the main window to be enabled after OK")
+
+    # 6. The "Error" box (Convert with no number), a modal box, minimised
+    # by KWin: activating the main window answers it, as a minimise from
+    # Qt's decoration does, and the main window takes input again.
+    convert = a.must_find(main, "PUSH_BUTTON", "Convert")
+    convert.queryAction().doAction(0)
+    wait_for(lambda: kwin_window(s, "Error"), 10, "the Error box on KWin")
+    s.kwin("c('Error').minimized = true;")
+    wait_for(lambda: kwin_window(s, "Error")[7], 10, "the Error box to be minimised by KWin")
+    s.kwin(f"workspace.activeClient = c('{MAIN_TITLE}');")
+    try:
+        wait_for(lambda: kwin_window(s, "Error") is None, 10, "the Error box to be answered")
+    except Failure:
+        raise Failure("KWin minimised the Error box; activating the main window left it "
+                      "minimised, the main window waiting on nothing to be seen")
+    mpg = a.must_find(main, "TEXT", base.BOXES["MPGBox"])
+    mpg.queryEditableText().setTextContents("30")
+    convert.queryAction().doAction(0)
+    litres = a.must_find(main, "TEXT", base.BOXES["Decibelbox"])
+    wait_for(lambda: a.text(litres) == "  9.42", 10, "a conversion after the Error box")
+    log("ok: KWin Wayland: activating the main window answered the minimised Error box; "
+        "the main window converts again")
     s.kwin(f"c('{MAIN_TITLE}').closeWindow();")
     code = s.app.wait(timeout=20)
     if code != 0:
