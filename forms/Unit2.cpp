@@ -94,9 +94,10 @@ void TForm2::Button1Click() {
 
 void TForm2::MinimizedAlone() {
     // Minimised on its own, About is put away as by OK: nothing waits on a
-    // window the user cannot see. It comes back normal next time.
+    // window the user cannot see. Its state stays minimised while it is
+    // hidden (clearing it would map the window again); it comes back
+    // normal when it is next shown.
     Button1Click();
-    setWindowState(windowState() & ~Qt::WindowMinimized);
 }
 
 bool TForm2::CloseQuery() {

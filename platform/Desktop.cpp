@@ -4,6 +4,13 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
+#include <cstdint>
+#include <cstdlib>
+#include <dlfcn.h>
+
+#if QT_CONFIG(xcb)
+#include <QtGui/qguiapplication_platform.h>
+#endif
 
 namespace platform {
 
@@ -72,10 +79,153 @@ private:
     bool handling_ = false;
 };
 
+#if QT_CONFIG(xcb)
+// libxcb's entry points, looked up at run time: the xcb platform plugin
+// links libxcb, so it is loaded whenever the program runs on X11, and the
+// program gains no link-time dependency of its own.
+struct XcbCookie {
+    unsigned int sequence;
+};
+struct XcbGeometryReply {
+    std::uint8_t responseType;
+    std::uint8_t depth;
+    std::uint16_t sequence;
+    std::uint32_t length;
+    std::uint32_t root;
+    std::int16_t x;
+    std::int16_t y;
+    std::uint16_t width;
+    std::uint16_t height;
+    std::uint16_t borderWidth;
+};
+using XcbGetGeometry = XcbCookie (*)(xcb_connection_t*, std::uint32_t);
+using XcbGetGeometryReply = XcbGeometryReply* (*)(xcb_connection_t*, XcbCookie, void**);
+using XcbConfigureWindow = XcbCookie (*)(xcb_connection_t*, std::uint32_t, std::uint16_t,
+                                         const void*);
+using XcbFlush = int (*)(xcb_connection_t*);
+struct XcbAtomReply {
+    std::uint8_t responseType;
+    std::uint8_t pad;
+    std::uint16_t sequence;
+    std::uint32_t length;
+    std::uint32_t atom;
+};
+using XcbInternAtom = XcbCookie (*)(xcb_connection_t*, std::uint8_t, std::uint16_t, const char*);
+using XcbInternAtomReply = XcbAtomReply* (*)(xcb_connection_t*, XcbCookie, void**);
+using XcbChangeProperty = XcbCookie (*)(xcb_connection_t*, std::uint8_t, std::uint32_t,
+                                        std::uint32_t, std::uint32_t, std::uint8_t, std::uint32_t,
+                                        const void*);
+
+struct Xcb {
+    xcb_connection_t* connection = nullptr;
+    XcbGetGeometry getGeometry = nullptr;
+    XcbGetGeometryReply getGeometryReply = nullptr;
+    XcbConfigureWindow configureWindow = nullptr;
+    XcbFlush flush = nullptr;
+    XcbInternAtom internAtom = nullptr;
+    XcbInternAtomReply internAtomReply = nullptr;
+    XcbChangeProperty changeProperty = nullptr;
+};
+
+// The program's X connection and the functions, or all null off X11.
+Xcb XcbFor(const QWidget* window) {
+    Xcb xcb;
+    if (!window || !window->windowHandle() ||
+        QGuiApplication::platformName() != QLatin1String("xcb"))
+        return xcb;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    void* lib = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x11 || !lib)
+        return xcb;
+    xcb.getGeometry = reinterpret_cast<XcbGetGeometry>(dlsym(lib, "xcb_get_geometry"));
+    xcb.getGeometryReply =
+        reinterpret_cast<XcbGetGeometryReply>(dlsym(lib, "xcb_get_geometry_reply"));
+    xcb.configureWindow = reinterpret_cast<XcbConfigureWindow>(dlsym(lib, "xcb_configure_window"));
+    xcb.flush = reinterpret_cast<XcbFlush>(dlsym(lib, "xcb_flush"));
+    xcb.internAtom = reinterpret_cast<XcbInternAtom>(dlsym(lib, "xcb_intern_atom"));
+    xcb.internAtomReply = reinterpret_cast<XcbInternAtomReply>(dlsym(lib, "xcb_intern_atom_reply"));
+    xcb.changeProperty = reinterpret_cast<XcbChangeProperty>(dlsym(lib, "xcb_change_property"));
+    // The library stays loaded for as long as the plugin does.
+    dlclose(lib);
+    if (xcb.getGeometry && xcb.getGeometryReply && xcb.configureWindow && xcb.flush &&
+        xcb.internAtom && xcb.internAtomReply && xcb.changeProperty)
+        xcb.connection = x11->connection();
+    return xcb;
+}
+#endif
+
+// How long a window brought to the front on Wayland has to become active
+// before it is mapped afresh.
+constexpr int RemapAfterMilliseconds = 400;
+
 } // namespace
 
 bool OnWayland() {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+QSize ServerWindowSize(const QWidget* window) {
+#if QT_CONFIG(xcb)
+    const Xcb xcb = XcbFor(window);
+    if (!xcb.connection)
+        return {};
+    XcbGeometryReply* reply = xcb.getGeometryReply(
+        xcb.connection,
+        xcb.getGeometry(xcb.connection, static_cast<std::uint32_t>(window->winId())), nullptr);
+    if (!reply)
+        return {};
+    const QSize size(reply->width, reply->height);
+    std::free(reply);
+    return size;
+#else
+    Q_UNUSED(window);
+    return {};
+#endif
+}
+
+bool RequestServerWindowSize(const QWidget* window, QSize size) {
+#if QT_CONFIG(xcb)
+    const Xcb xcb = XcbFor(window);
+    if (!xcb.connection || size.isEmpty())
+        return false;
+    constexpr std::uint16_t widthAndHeight = 4 | 8; // XCB_CONFIG_WINDOW_WIDTH | _HEIGHT
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(size.width()),
+                                    static_cast<std::uint32_t>(size.height())};
+    xcb.configureWindow(xcb.connection, static_cast<std::uint32_t>(window->winId()), widthAndHeight,
+                        values);
+    xcb.flush(xcb.connection);
+    return true;
+#else
+    Q_UNUSED(window);
+    Q_UNUSED(size);
+    return false;
+#endif
+}
+
+void MarkFixedToolWindow(const QWidget* window) {
+#if QT_CONFIG(xcb)
+    const Xcb xcb = XcbFor(window);
+    if (!xcb.connection)
+        return;
+    static const char name[] = "_MOTIF_WM_HINTS";
+    XcbAtomReply* atom = xcb.internAtomReply(
+        xcb.connection, xcb.internAtom(xcb.connection, 0, sizeof name - 1, name), nullptr);
+    if (!atom)
+        return;
+    // Qt's hints always carry the resize function and the resize handles;
+    // these say only move and close, with a border, a title and its menu.
+    constexpr std::uint32_t functionsAndDecorations = 1 | 2;
+    constexpr std::uint32_t moveAndClose = 0x04 | 0x20;
+    constexpr std::uint32_t borderTitleMenu = 0x02 | 0x08 | 0x10;
+    const std::uint32_t hints[5] = {functionsAndDecorations, moveAndClose, borderTitleMenu, 0, 0};
+    constexpr std::uint8_t replace = 0;
+    xcb.changeProperty(xcb.connection, replace, static_cast<std::uint32_t>(window->winId()),
+                       atom->atom, atom->atom, 32, 5, hints);
+    std::free(atom);
+    xcb.flush(xcb.connection);
+#else
+    Q_UNUSED(window);
+#endif
 }
 
 bool ProgramPlacesWindows() {
@@ -115,6 +265,51 @@ void OnMinimizedAlone(QWidget* window, std::function<void()> handler) {
 void AttachToOwnerAtShow(QWidget* window, QWidget* owner, std::function<void()> onMinimizedAlone) {
     if (window)
         new AttachAtShow(window, owner, std::move(onMinimizedAlone));
+}
+
+namespace {
+// Whether `owner` waits on another window: disabled for it (About) or
+// blocked by a modal box.
+bool Waiting(const QWidget* owner) {
+    return owner && (!owner->isEnabled() || QApplication::activeModalWidget() != nullptr);
+}
+} // namespace
+
+void RaiseOwnedWindows(QWidget* owner) {
+    if (!Waiting(owner))
+        return;
+    QWidget* last = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == owner || !w->isVisible() || TransientOwner(w) != owner)
+            continue;
+        if (w->isMinimized())
+            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+        w->raise();
+        last = w;
+    }
+    if (!last)
+        return;
+    last->activateWindow();
+    // Only where the compositor draws the title bars (no frame from Qt):
+    // elsewhere every minimise comes through Qt's decoration, and the
+    // program sees it.
+    if (ProgramPlacesWindows() || !last->windowHandle() ||
+        !last->windowHandle()->frameMargins().isNull())
+        return;
+    // On Wayland such a compositor may have minimised the window without
+    // telling the program, and then neither raising nor activating brings it back.
+    // A window that has not become active shortly after is mapped afresh,
+    // which shows it normal and in front.
+    QPointer<QWidget> window = last;
+    QPointer<QWidget> waiting = owner;
+    QTimer::singleShot(RemapAfterMilliseconds, window, [window, waiting] {
+        if (!window || !Waiting(waiting) || !window->isVisible() || window->isActiveWindow())
+            return;
+        window->hide();
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
 }
 
 void RestoreOwnedWindows(QWidget* owner) {

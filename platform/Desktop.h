@@ -51,6 +51,32 @@ void OnMinimizedAlone(QWidget* window, std::function<void()> handler);
 // screen, so the link is made after Qt's placement.
 void AttachToOwnerAtShow(QWidget* window, QWidget* owner, std::function<void()> onMinimizedAlone);
 
+// The size of `window`'s native window as the X server has it, in device
+// pixels: what the window manager gave it, which Qt's own figure runs ahead
+// of between a size request and the window manager's answer. Empty where
+// the windowing system is not X11 or the window has no native window.
+QSize ServerWindowSize(const QWidget* window);
+
+// Asks the X server (and so the window manager) for this size of `window`'s
+// native window, in device pixels, whatever size Qt believes it has.
+// Returns false where the windowing system is not X11.
+bool RequestServerWindowSize(const QWidget* window, QSize size);
+
+// Tells the X window manager that `window` (a tool window of fixed size)
+// can be moved and closed, nothing else: no resize, minimise or maximise
+// function and no resize handles in its _MOTIF_WM_HINTS. Does nothing off
+// X11. Call it once the native window exists; Qt writes its own hints when
+// it creates the window and when its flags change.
+void MarkFixedToolWindow(const QWidget* window);
+
+// When `owner` is activated (a click on it, its task-bar entry, Alt+Tab)
+// while it waits on another window (disabled for About, blocked by a modal
+// box): brings the windows transient for it to the front, restored and
+// active. A compositor that minimises a window without
+// telling the program (KWin and sway on Wayland) leaves no other way back
+// to it.
+void RaiseOwnedWindows(QWidget* owner);
+
 // After `owner` is restored from minimised: shows again, in front, the
 // windows transient for it that are still minimised.
 void RestoreOwnedWindows(QWidget* owner);

@@ -5,10 +5,12 @@
 #include "Fonts.h"
 #include "Scaling.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <optional>
@@ -17,15 +19,10 @@ namespace platform {
 
 namespace {
 
-void MakeTextBlack(QWidget* w) {
-    QPalette palette = w->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::WindowText, Qt::black);
-        palette.setColor(group, QPalette::Text, Qt::black);
-        palette.setColor(group, QPalette::ButtonText, Qt::black);
-    }
-    w->setPalette(palette);
-}
+// How long a window of fixed size stays in a maximised or full-screen state
+// it was put in from outside: long enough to draw the frame that state asks
+// for.
+constexpr int LeaveFillingStateMilliseconds = 100;
 
 Qt::Alignment ToQt(Alignment a) {
     switch (a) {
@@ -193,7 +190,9 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
         }
         }
         widget->setObjectName(QString::fromStdString(control.name));
-        MakeTextBlack(widget);
+        // Text keeps the palette's colour for its role (window text for a
+        // label, text for an edit box, button text for a button), as the
+        // background does: black on a light theme, readable on a dark one.
         if (control.tabOrder >= 0) {
             widget->setFocusPolicy(Qt::StrongFocus);
             focusable.emplace_back(control.tabOrder, widget);
@@ -260,6 +259,8 @@ void TForm::RunFirstActivation() {
 
 bool TForm::event(QEvent* e) {
     const bool result = QWidget::event(e);
+    if (e->type() == QEvent::WindowActivate)
+        RaiseOwnedWindows(this); // when it waits on one of them
     if (e->type() == QEvent::WindowActivate && !firstActivationDone_ && isVisible() &&
         !(windowState() & Qt::WindowMinimized)) {
         RunFirstActivation();
@@ -269,13 +270,30 @@ bool TForm::event(QEvent* e) {
 
 void TForm::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
-    if (e->type() == QEvent::WindowStateChange)
-        UpdateSizeIncrement();
+    constexpr Qt::WindowStates filling = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (e->type() == QEvent::WindowStateChange && !MaximisableFixedSize() &&
+        (windowState() & filling)) {
+        // A window of fixed size is never maximised or full screen: a
+        // request for either (a window manager's shortcut or menu, the
+        // buttons of Qt's own decoration on Wayland) is answered by going
+        // back to the normal state. Not at once: on Wayland the window first
+        // draws one frame at the size the compositor gave it, which ends the
+        // state the compositor configured; a frame at another size in that
+        // state ends the program.
+        QTimer::singleShot(LeaveFillingStateMilliseconds, this, [this] {
+            constexpr Qt::WindowStates filling = Qt::WindowMaximized | Qt::WindowFullScreen;
+            if (windowState() & filling)
+                setWindowState(windowState() & ~filling);
+        });
+        return;
+    }
     if (e->type() == QEvent::WindowStateChange &&
         (static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized) &&
         !(windowState() & Qt::WindowMinimized))
         RestoreOwnedWindows(this);
     if (e->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized)) {
+        // Restored by a window manager that keeps the maximised size.
+        KeepLaidOutSize();
         // A window shown minimised without activation is activated for the
         // first time when it is restored.
         setAttribute(Qt::WA_ShowWithoutActivating, false);
@@ -331,14 +349,18 @@ void TForm::setVisible(bool visible) {
         centred_ = true;
         CentreOnScreen();
     }
-    if (visible && !windowHandle() && MaximisableFixedSize()) {
-        // The native window first, so that it is mapped with its increment.
-        winId();
-        UpdateSizeIncrement();
-    }
     if (visible)
         PrepareOwnedWindow();
+    const bool tool = visible && built_.border == BorderStyle::ToolWindow;
+    if (tool) {
+        winId();
+        MarkFixedToolWindow(this);
+    }
     QWidget::setVisible(visible);
+    if (tool)
+        MarkFixedToolWindow(this); // in case Qt wrote its own as it mapped the window
+    if (visible)
+        FollowQtDecoration();
 }
 
 void TForm::CentreOnScreen() {
@@ -400,6 +422,12 @@ void TForm::SetOwner(QWidget* owner) {
 void TForm::PrepareOwnedWindow() {
     if (!owner_ || isVisible())
         return;
+    // A window dismissed by a minimise keeps that state while hidden:
+    // clearing it then would make Qt's xcb backend map the window again, an
+    // empty frame. It is cleared here, as the window is about to be mapped
+    // anyway, so that it comes back normal.
+    if (windowState() & Qt::WindowMinimized)
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     SetTransientOwner(this, owner_);
     OnMinimizedAlone(this, [this] { MinimizedAlone(); });
 }
@@ -470,80 +498,108 @@ TForm::Picture TForm::PictureFor(const std::string& path) const {
 // --- Size constraints ---------------------------------------------------------
 
 namespace {
-// A resize increment no drag can reach: with the laid-out size as the base,
-// the only size a window manager that honours increments lets the user pick
-// is the base itself.
-constexpr int UnreachableIncrement = 8192;
+// How long the size and state must stay unchanged before the window goes
+// back to its laid-out size.
+constexpr int SettleMilliseconds = 150;
+// How many times it asks for that size before it gives up, until the next
+// change of size or state.
+constexpr int MaxSizeRequests = 200;
 } // namespace
 
 bool TForm::MaximisableFixedSize() const {
     return built_.border == BorderStyle::Single && built_.borderIcons.maximize;
 }
 
+bool TForm::HeldAtLaidOutSize() const {
+    return MaximisableFixedSize() || qtDecorationOffersMaximise_;
+}
+
+void TForm::FollowQtDecoration() {
+    if (MaximisableFixedSize() || qtDecorationOffersMaximise_ || ProgramPlacesWindows())
+        return;
+    // On Wayland a window of fixed size keeps equal minimum and maximum
+    // sizes, which tell the compositor that it is fixed, unless Qt draws the
+    // window's decoration itself (there is a frame around it; a compositor
+    // that draws its own leaves none). Qt 6.4's decoration offers maximise
+    // on every window, and a compositor that maximises a window whose size
+    // cannot follow ends the program at its next frame. Such a window has
+    // no maximum size: it takes the size it is given for that one frame,
+    // answers with the normal state (changeEvent) and goes back to its
+    // laid-out size.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull())
+        return;
+    qtDecorationOffersMaximise_ = true;
+    ApplySizeConstraints();
+}
+
 void TForm::ApplySizeConstraints() {
     const QSize laidOut(built_.clientSize.width, built_.clientSize.height);
-    if (!MaximisableFixedSize()) {
+    if (!HeldAtLaidOutSize()) {
         setFixedSize(laidOut);
         return;
     }
     // A fixed size with a working maximise. Window managers drop maximise
     // for a window whose minimum and maximum sizes are equal (openbox also
-    // for one without the resize function), so the window has no maximum
-    // size: its minimum is the laid-out size, which is also the base of a
-    // resize increment larger than any screen. A border drag then finds no
-    // size to go to but the laid-out one, while maximising, for which window
-    // managers set increments aside, fills the work area. The controls keep
-    // their places at the top left either way.
+    // for one without the resize function), and some fit a maximised window
+    // to whole resize increments, so the window has neither a maximum size
+    // nor an increment: its minimum is the laid-out size, and whenever it is
+    // given another size while neither maximised nor full screen (a border
+    // drag, a restore that keeps the maximised size) it goes back to the
+    // laid-out one (see resizeEvent). The controls keep their places at the
+    // top left either way.
     setMinimumSize(laidOut);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     resize(laidOut);
-    UpdateSizeIncrement();
-}
-
-bool TForm::SizedByItself() {
-    // On Wayland the compositor only suggests a size to a window that is
-    // neither maximised nor full screen, and Qt draws the border itself and
-    // starts a resize from it; there is no increment to hold the size, but
-    // the window may keep the size it chose.
-    return OnWayland();
 }
 
 void TForm::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    if (!MaximisableFixedSize() || !SizedByItself() ||
-        (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
-        return;
-    // Once Qt has finished with the compositor's suggestion, go back to the
-    // laid-out size (a border drag, or a restore without a size).
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            const QSize laidOut(built_.clientSize.width, built_.clientSize.height);
-            if (size() != laidOut && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen |
-                                                        Qt::WindowMinimized)))
-                resize(laidOut);
-        },
-        Qt::QueuedConnection);
+    KeepLaidOutSize();
 }
 
-void TForm::UpdateSizeIncrement() {
-    if (!MaximisableFixedSize())
+void TForm::KeepLaidOutSize() {
+    if (!HeldAtLaidOutSize() || !isVisible())
         return;
-    // While maximised no increment applies, for window managers that honour
-    // increments in that state too; restored, the increment is back before
-    // the user can reach a border.
-    const bool maximised = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
-    const QSize base(built_.clientSize.width, built_.clientSize.height);
-    const QSize increment =
-        maximised ? QSize(0, 0) : QSize(UnreachableIncrement, UnreachableIncrement);
-    setBaseSize(base);
-    setSizeIncrement(increment);
-    // QWidget hands its increment to the native window only when the value
-    // changes after that window exists; set it there directly as well.
-    if (QWindow* window = windowHandle()) {
-        window->setBaseSize(base);
-        window->setSizeIncrement(increment);
+    // Once the window manager (or compositor) has settled the size and the
+    // state, go back to the laid-out size. A window manager that maximises
+    // sends the new size and the new state one after the other, and a size
+    // asked for in between would become the place the window is restored
+    // to; so the check waits until neither has changed for a moment. A
+    // window manager that is still in a border drag (xfwm4) drops the
+    // request and sends nothing when the drag ends, so it is asked again
+    // for a while.
+    if (!sizeTimer_) {
+        sizeTimer_ = new QTimer(this);
+        sizeTimer_->setSingleShot(true);
+        sizeTimer_->setInterval(SettleMilliseconds);
+        connect(sizeTimer_, &QTimer::timeout, this, [this] {
+            const QSize laidOut(built_.clientSize.width, built_.clientSize.height);
+            if (!isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen |
+                                                  Qt::WindowMinimized)))
+                return;
+            // On X11 the window manager's answer counts, not Qt's figure,
+            // which takes the size asked for at once.
+            const QSize device = laidOut * devicePixelRatioF();
+            const QSize server = ServerWindowSize(this);
+            if (server.isEmpty()) {
+                if (size() == laidOut)
+                    return;
+                resize(laidOut);
+            } else {
+                if (server == device)
+                    return;
+                if (size() != laidOut)
+                    resize(laidOut);
+                else
+                    RequestServerWindowSize(this, device);
+            }
+            if (++sizeRequests_ < MaxSizeRequests)
+                sizeTimer_->start();
+        });
     }
+    sizeRequests_ = 0;
+    sizeTimer_->start();
 }
 
 } // namespace platform

@@ -26,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+class QTimer;
+
 namespace platform {
 
 class TForm : public QWidget {
@@ -86,8 +88,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
-    // Where the window sets its own size (Wayland), keeps it at the laid-out
-    // size unless maximised.
+    // Keeps a maximisable window at its laid-out size unless maximised or
+    // full screen.
     void resizeEvent(QResizeEvent* event) override;
 
 public:
@@ -111,11 +113,20 @@ private:
     Picture PictureFor(const std::string& path) const;
 
     // The laid-out size: fixed, or for a single-border window with a
-    // maximise button, the minimum and the only size a border drag reaches.
+    // maximise button, the minimum and the size it returns to when not
+    // maximised.
     bool MaximisableFixedSize() const;
+    // Whether the window has the laid-out size as its minimum only, and
+    // goes back to it whenever it is given another size while it is neither
+    // maximised nor full screen; otherwise its size is fixed.
+    bool HeldAtLaidOutSize() const;
+    // Once shown: whether Qt draws the window's decoration (on Wayland),
+    // which decides how a window of fixed size is held.
+    void FollowQtDecoration();
     void ApplySizeConstraints();
-    void UpdateSizeIncrement();
-    static bool SizedByItself();
+    // From the event loop: back to the laid-out size when the window has
+    // another size while neither maximised, full screen nor minimised.
+    void KeepLaidOutSize();
 
     FormLayout built_;
     int lineHeight_ = 20;
@@ -125,6 +136,9 @@ private:
     std::vector<QWidget*> tabOrder_;
     bool firstActivationDone_ = false;
     bool centred_ = false;
+    bool qtDecorationOffersMaximise_ = false;
+    QTimer* sizeTimer_ = nullptr;
+    int sizeRequests_ = 0;
     QPointer<QWidget> focusBeforeDisable_;
     QPointer<QWidget> owner_;
     struct Selection {

@@ -60,7 +60,7 @@ inline const QString unset; // a null QString: the variable is not set
 // Starts the program with no platform chosen, the display variables as
 // given (null: not set) and its own runtime folder.
 inline void StartProgramOn(QProcess& program, const QString& runtimeDir, const QString& display,
-                    const QString& wayland, const QProcessEnvironment& extra = {}) {
+                           const QString& wayland, const QProcessEnvironment& extra = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name :
          {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})

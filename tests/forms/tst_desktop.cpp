@@ -87,18 +87,62 @@ private slots:
 
     void minimisingAboutAloneDismissesIt() {
         Start();
-        for (int round = 0; round < 2; ++round) { // and it comes back normal
+        for (int round = 0; round < 3; ++round) { // and it comes back normal
             OpenAbout();
             QVERIFY(!Form2->isMinimized());
+            QVERIFY(!(Form2->windowHandle()->windowStates() & Qt::WindowMinimized));
             Minimize(Form2);
             QTRY_VERIFY(!Form2->isVisible());
-            QVERIFY(Converter->isEnabled());
+            QTRY_VERIFY(Converter->isEnabled());
             QVERIFY(Converter->isVisible());
             QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Converter));
             // The focus is where it was when About opened.
-            QCOMPARE(QApplication::focusWidget(), Converter->MPGBox);
-            QVERIFY(!(Form2->windowState() & Qt::WindowMinimized));
+            QTRY_COMPARE(QApplication::focusWidget(), Converter->MPGBox);
+            // No native window is left on screen (on X11 an empty frame
+            // that takes every click), now or a moment later.
+            QTest::qWait(100);
+            QVERIFY(!Form2->isVisible());
+            QVERIFY(!Form2->windowHandle()->isVisible());
         }
+    }
+
+    // Maximise and full-screen requests to About (a window manager's menu,
+    // Qt's own decoration on Wayland) are answered with the normal state, and
+    // About keeps its size. The main window's maximise is untouched.
+    void aboutTurnsDownMaximiseAndFullScreen() {
+        Start();
+        OpenAbout();
+        const QSize laidOut = Form2->size();
+        for (const Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowFullScreen}) {
+            Form2->windowHandle()->setWindowStates(state);
+            // The request lands first (the window may show it for a frame).
+            QTest::qWait(300);
+            QTRY_VERIFY(!(Form2->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)));
+            QTRY_COMPARE(Form2->size(), laidOut);
+            QVERIFY(Form2->isVisible());
+            QVERIFY(!Converter->isEnabled());
+        }
+        Form2->Button1Click();
+        Converter->windowHandle()->setWindowStates(Qt::WindowMaximized);
+        QTRY_VERIFY(Converter->windowState() & Qt::WindowMaximized);
+        QTest::qWait(300);
+        QVERIFY(Converter->windowState() & Qt::WindowMaximized);
+        QVERIFY(Converter->width() > Converter->BuiltLayout().clientSize.width);
+    }
+
+    // A compositor that minimises About without telling the program (KWin
+    // and sway on Wayland): activating the disabled main window brings
+    // About back in front, so the user is not left with a disabled window.
+    void activatingTheWaitingMainWindowBringsAboutBack() {
+        Start();
+        OpenAbout();
+        Converter->activateWindow();
+        QTest::qWait(200);
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form2));
+        QVERIFY(Form2->isVisible());
+        QVERIFY(!Converter->isEnabled());
+        Form2->Button1Click();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Converter));
     }
 
     // A window manager that minimises the main window takes About with it:

@@ -185,14 +185,26 @@ private slots:
         QVERIFY(flags & Qt::WindowMaximizeButtonHint);
         QVERIFY(flags & Qt::WindowSystemMenuHint);
         // Not resizable by its border, yet maximisable: the laid-out size is
-        // the minimum and the base of an increment no drag reaches, and
-        // there is no maximum.
+        // the minimum, there is no maximum, and no resize increment (window
+        // managers such as KWin and jwm fit a maximised window to whole
+        // increments).
         QCOMPARE(Converter->minimumSize(), Converter->size());
         QCOMPARE(Converter->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-        QCOMPARE(Converter->windowHandle()->baseSize(), Converter->size());
-        const QSize screen = Converter->screen()->size();
-        QVERIFY(Converter->windowHandle()->sizeIncrement().width() > screen.width());
-        QVERIFY(Converter->windowHandle()->sizeIncrement().height() > screen.height());
+        QVERIFY(Converter->windowHandle()->sizeIncrement().isEmpty());
+    }
+
+    // A size from outside while the window is neither maximised nor full
+    // screen (a border drag, a window manager that ignores the minimum) is
+    // answered with the laid-out size.
+    void aSizeFromOutsideGoesBackToTheLaidOutSize() {
+        Start();
+        const QSize laidOut = Converter->size();
+        for (const QSize given : {laidOut + QSize(150, 120), laidOut + QSize(1, 0)}) {
+            Converter->windowHandle()->resize(given);
+            QTRY_COMPARE(Converter->size(), given);
+            QTRY_COMPARE(Converter->size(), laidOut);
+            QCOMPARE(Converter->windowHandle()->size(), laidOut);
+        }
     }
 
     // Maximised (as the launcher may ask, or from the title bar), the window
@@ -221,13 +233,13 @@ private slots:
         QVERIFY(Converter->windowState() & Qt::WindowMaximized);
         for (const auto& [name, place] : places)
             QCOMPARE(Converter->findChild<QWidget*>(name)->geometry(), place);
-        // No increment holds a maximised window to the laid-out size.
-        QVERIFY(Converter->windowHandle()->sizeIncrement().width() <= 0);
+        // Maximised, it keeps the size it was given.
+        QTest::qWait(400);
+        QVERIFY(fills());
 
         Converter->showNormal();
         QTRY_COMPARE(Converter->size(), laidOut);
         QCOMPARE(Converter->pos(), centred);
-        QVERIFY(Converter->windowHandle()->sizeIncrement().width() > area.width());
         for (const auto& [name, place] : places)
             QCOMPARE(Converter->findChild<QWidget*>(name)->geometry(), place);
     }

@@ -554,11 +554,11 @@ private slots:
         QCOMPARE(probe->windowTitle(), QStringLiteral("Probe"));
         QCOMPARE(probe->size(), QSize(220, 130));
         // Not resizable by its border: the laid-out size is the minimum, and
-        // with a maximise button there is no maximum but an increment from
-        // the laid-out size that no drag reaches.
+        // with a maximise button there is no maximum and no resize increment
+        // (which some window managers apply to a maximised window).
         QCOMPARE(probe->minimumSize(), QSize(220, 130));
-        QCOMPARE(probe->baseSize(), QSize(220, 130));
-        QVERIFY(probe->sizeIncrement().width() > 4096 && probe->sizeIncrement().height() > 4096);
+        QCOMPARE(probe->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        QVERIFY(probe->sizeIncrement().isEmpty());
         QCOMPARE(probe->first->text(), QStringLiteral("alpha"));
         QCOMPARE(probe->first->maxLength(), std::numeric_limits<int>::max());
         // An edit keeps the height its font gives it.

@@ -1,0 +1,848 @@
+#!/usr/bin/python3
+"""End-to-end tests of Vantorel's windows under several window managers and
+compositors, and under a dark theme.
+
+Scenarios:
+  x11 --wm NAME        the main window's maximise (a request as wmctrl or a
+                       launcher sends it), restore and a border drag; About's
+                       border as the window manager has it (_NET_WM_ALLOWED_ACTIONS,
+                       _MOTIF_WM_HINTS, the window type); a minimise of About
+                       from the window manager; a maximise and full-screen
+                       request to About. NAME is one of WINDOW_MANAGERS.
+  wayland-about        on weston (scale 1 or 2): clicks on About's decoration
+                       where the maximise button is, then a key; a full-screen
+                       request from weston's shortcut. The program survives
+                       and About keeps its size.
+  kwin-wayland         kwin_wayland in a window of the test's Xvfb, KWin's own
+                       title bars: the main window's maximise, restore and a
+                       resize; About's answers to maximise and full-screen
+                       requests; KWin's minimise of About, which the program
+                       is never told of (requests sent by KWin scripts).
+  mutter-wayland       mutter as a nested Wayland compositor, Qt's own title
+                       bars: the main window's maximise and restore (mutter's
+                       Alt+F10), the same request to About.
+  dark                 under a dark palette (--theme), every label, edit box
+                       and button of both windows reads at a contrast of at
+                       least 4.5:1 against its background, measured on
+                       screenshots cropped to each control's AT-SPI extents.
+
+Usage:
+    desktops_e2e.py --app PATH --scenario x11|wayland-about|kwin-wayland|mutter-wayland|dark
+                    [--wm NAME] [--scale 1|2] [--theme adwaita-dark|gtk3-dark]
+                    [--screenshots DIR] [--timeout SECONDS]
+
+The X server, accessibility bus, AT-SPI reader, drivers and waits come from
+vantorel_e2e.py and vantorel_wayland_e2e.py.
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import vantorel_e2e as base  # noqa: E402
+import vantorel_wayland_e2e as wl  # noqa: E402
+from vantorel_e2e import Failure, log, run, wait_for  # noqa: E402
+
+HERE = os.path.abspath(__file__)
+MAIN_TITLE = base.MAIN_TITLE
+
+# How each window manager runs on the test's own Xvfb, and what it is
+# waited for by: the _NET_SUPPORTING_WM_CHECK window on the root.
+WINDOW_MANAGERS = {
+    "openbox": ["openbox", "--sm-disable"],
+    "xfwm4": ["xfwm4", "--compositor=off"],
+    "fluxbox": ["fluxbox"],
+    "kwin_x11": ["kwin_x11", "--replace"],
+    "icewm": ["icewm"],
+    "jwm": ["jwm"],
+    "metacity": ["metacity"],
+    "mutter": ["mutter", "--x11", "--replace"],
+}
+
+
+# ------------------------------------------------------------------- X11
+
+class WmSession(base.Session):
+    """The base session with another window manager in openbox's place."""
+
+    def __init__(self, args):
+        super().__init__(args)
+        self.wm = args.wm
+
+    def start_wm(self):
+        if shutil.which(WINDOW_MANAGERS[self.wm][0]) is None:
+            raise Failure(f"{self.wm} is not installed (scripts/install-deps.sh test)")
+        env = dict(self.env)
+        env["KWIN_COMPOSE"] = "N"  # no OpenGL on Xvfb
+        # The GTK window managers would otherwise start an accessibility bus
+        # of their own through D-Bus, without the X display.
+        env["NO_AT_BRIDGE"] = "1"
+        self.spawn(WINDOW_MANAGERS[self.wm], f"{self.wm}.log", env=env)
+        wait_for(lambda: "window id" in run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                            env=self.env, check=False),
+                 20, f"{self.wm} to manage the screen")
+        # A window manager sets its check window before it manages the
+        # windows already there; give it a moment to finish starting.
+        time.sleep(1)
+        log(f"{self.wm} manages the screen")
+
+
+class WmDriver(base.Driver):
+    """The X11 driver, for window managers that keep no stacking list
+    (xfwm4 without a desktop) or bind no Alt+F4 (KWin without its global
+    shortcuts service)."""
+
+    def __init__(self, session):
+        super().__init__(session)
+        stacked = self.x.topmost
+        self.x.topmost = lambda: stacked() or self.x.active()
+
+    def close_main_by_wm(self):
+        """Closes the main window as the window manager's close button does
+        (_NET_CLOSE_WINDOW); the program ends with status 0."""
+        run(["wmctrl", "-i", "-c", str(self.main_wid)], env=self.s.env)
+        try:
+            code = self.s.app.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end after its main window was closed")
+        if code != 0:
+            raise Failure(f"the program exited with code {code}:\n" + self.s.read_log("app.log"))
+        log("ok: closing the main window ended the program with code 0")
+
+
+def xprop(d, wid, *atoms):
+    return run(["xprop", "-id", str(wid), *atoms], env=d.s.env)
+
+
+def allowed_actions(d, wid):
+    out = xprop(d, wid, "_NET_WM_ALLOWED_ACTIONS")
+    if "=" not in out:
+        return set()
+    return {a.strip().replace("_NET_WM_ACTION_", "") for a in out.split("=", 1)[1].split(",")}
+
+
+def motif_hints(d, wid):
+    """(flags, functions, decorations) of _MOTIF_WM_HINTS."""
+    out = xprop(d, wid, "_MOTIF_WM_HINTS")
+    if "=" not in out:
+        raise Failure(f"window {wid} has no _MOTIF_WM_HINTS: {out.strip()}")
+    values = [int(v, 0) for v in out.split("=", 1)[1].split(",")]
+    return values[0], values[1], values[2]
+
+
+MWM_FUNC = {"resize": 0x2, "minimize": 0x8, "maximize": 0x10}
+MWM_DECOR = {"resizeh": 0x4, "minimize": 0x20, "maximize": 0x40}
+
+
+def fills(d, wid, area):
+    """Whether the window with its frame fills the work area. Some window
+    managers (icewm) keep a maximised window's side borders, which then lie
+    outside the work area: each edge may be off by up to that border."""
+    x, y, w, h = d.x.geometry(wid)
+    left, right, top, bottom = d.x.frame_extents(wid)
+    ax, ay, aw, ah = area
+    edges = ((x - left, ax, left), (y - top, ay, max(left, 1)),
+             (x + w + right, ax + aw, right), (y + h + bottom, ay + ah, bottom))
+    return all(abs(got - want) <= slack for got, want, slack in edges)
+
+
+def expect_usable(d, when):
+    """The main window is enabled and on screen, and a click into it (on a
+    label, which takes no focus of its own) makes it the active window."""
+    wait_for(lambda: d.a.has(d.main, "ENABLED") and d.x.visible(MAIN_TITLE), 10,
+             f"the main window to be enabled and shown {when}")
+    d.click(d.a.must_find(d.main, "LABEL", "will cost you"))
+    wait_for(lambda: d.x.active() == d.main_wid, 10, f"the main window to be active {when}")
+    log(f"ok: main window enabled, shown and active {when}")
+
+
+def wmctrl_state(d, wid, op, *props):
+    run(["wmctrl", "-i", "-r", str(wid), "-b", f"{op},{','.join(props)}"], env=d.s.env)
+
+
+def scenario_x11(d, shots):
+    wm = d.s.wm
+    d.start()
+    wid = d.main_wid
+    laid_out = d.x.geometry(wid)
+    log(f"{wm}: main window {laid_out}, frame {d.x.frame_extents(wid)}")
+
+    # 1. Maximise as a request (wmctrl, a launcher, a pager): the frame fills
+    # the work area; restore brings back the laid-out size and place.
+    wmctrl_state(d, wid, "add", "maximized_vert", "maximized_horz")
+    area = d.work_area()
+    try:
+        wait_for(lambda: fills(d, wid, area), 10, "the main window to fill the work area")
+    except Failure:
+        raise Failure(f"{wm}: maximised, the main window is {d.x.geometry(wid)} with frame "
+                      f"{d.x.frame_extents(wid)}, not filling the work area {area}; "
+                      f"{d.wm_state(wid).strip()}")
+    log(f"ok: {wm}: maximised, the main window fills the work area {area}")
+    d.x.screenshot(wid, os.path.join(shots, f"desktop-{wm}-maximised.png"))
+    wmctrl_state(d, wid, "remove", "maximized_vert", "maximized_horz")
+    wait_for(lambda: d.x.geometry(wid) == laid_out, 10,
+             f"the main window back at {laid_out} after the restore")
+    log(f"ok: {wm}: restored to {laid_out}")
+
+    # 2. A drag on the bottom-right corner of the frame, held still before
+    # the button is let go: the window ends at its laid-out size.
+    x, y, w, h = d.x.geometry(wid)
+    left, right, top, bottom = d.x.frame_extents(wid)
+    cx = x + w + right // 2 if right else x + w - 2
+    cy = y + h + (bottom + 1) // 2 if bottom else y + h - 2
+    d.xdo("mousemove", cx, cy, "sleep", "0.2", "mousedown", "1", "sleep", "0.2",
+          "mousemove", cx + 60, cy + 50, "sleep", "0.1", "mousemove", cx + 150, cy + 120,
+          "sleep", "0.5", "mouseup", "1")
+    time.sleep(0.2)
+    during = d.x.geometry(wid)
+    try:
+        wait_for(lambda: d.x.geometry(wid) == laid_out, 5,
+                 "the main window back at its laid-out size after a border drag")
+    except Failure:
+        raise Failure(f"{wm}: a border drag left the main window at {d.x.geometry(wid)}, "
+                      f"not {laid_out}")
+    log(f"ok: {wm}: a border drag ({during[2]}x{during[3]} while dragged) ends at "
+        f"{laid_out[2]}x{laid_out[3]}")
+    expect_usable(d, f"under {wm} after the drag")
+
+    # 3. About's border as the window manager has it.
+    d.x.xdo("windowfocus", "--sync", wid)
+    d.click(d.about)
+    about = wait_for(lambda: d.x.visible("About"), 10, "the About window")[0]
+    wait_for(lambda: not d.a.has(d.main, "ENABLED"), 10, "the main window to be disabled")
+    wtype = xprop(d, about, "_NET_WM_WINDOW_TYPE")
+    if "_NET_WM_WINDOW_TYPE_UTILITY" not in wtype:
+        raise Failure(f"About is not a utility (tool) window: {wtype.strip()}")
+    flags, functions, decorations = motif_hints(d, about)
+    # A wrong hint fails the test at the end; the behaviour checks go on.
+    for name in ("resize", "minimize", "maximize"):
+        if flags & 1 and functions & MWM_FUNC[name]:
+            d.failures.append(f"About's _MOTIF_WM_HINTS offer {name} (functions {functions:#x})")
+            log("FAIL (continuing): " + d.failures[-1])
+    for name in ("resizeh", "minimize", "maximize"):
+        if flags & 2 and decorations & MWM_DECOR[name]:
+            d.failures.append(f"About's _MOTIF_WM_HINTS ask for a {name} decoration "
+                              f"(decorations {decorations:#x})")
+            log("FAIL (continuing): " + d.failures[-1])
+    actions = allowed_actions(d, about)
+    offered = actions & {"MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE", "FULLSCREEN", "MINIMIZE"}
+    log(f"{wm}: About: {wtype.strip()}; motif {flags:#x} {functions:#x} {decorations:#x}; "
+        f"allowed actions {sorted(actions)}")
+    # What the window manager makes of the hints is its own affair; openbox
+    # keeps minimise for every window by design, xfwm4 and icewm offer full
+    # screen. Maximise and resize are offered by none.
+    if offered & {"MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE"}:
+        raise Failure(f"{wm} offers {sorted(offered)} for About")
+    d.x.screenshot(about, os.path.join(shots, f"desktop-{wm}-about.png"))
+    about_size = d.x.geometry(about)[2:]
+
+    # 4. Maximise and full-screen requests to About leave it as it is.
+    for props in (("maximized_vert", "maximized_horz"), ("fullscreen",)):
+        wmctrl_state(d, about, "add", *props)
+        time.sleep(0.6)
+        state = d.wm_state(about)
+        size = d.x.geometry(about)[2:]
+        if "MAXIMIZED" in state or "FULLSCREEN" in state or size != about_size:
+            raise Failure(f"{wm}: after a {'+'.join(props)} request About is {size} with "
+                          f"{state.strip()}")
+        d.app_alive()
+        log(f"ok: {wm}: a {'+'.join(props)} request left About at {size[0]}x{size[1]}, normal")
+
+    # 5. The window manager is asked to minimise About on its own. It may
+    # refuse (About offers no minimise), take the main window along
+    # (openbox: restoring the main window brings About back, in charge) or
+    # minimise About alone, which dismisses it. Whichever: no frame is left
+    # behind, and the user ends with a usable main window.
+    d.xdo("windowminimize", about)
+    time.sleep(1)
+    about_shown = bool(d.x.visible("About"))
+    main_shown = bool(d.x.visible(MAIN_TITLE))
+    if not about_shown and not main_shown:
+        outcome = "minimised with the main window"
+        d.x.xdo("windowactivate", wid)
+        wait_for(lambda: d.x.visible("About"), 10, "About back with the main window")
+        about_shown = True
+    elif about_shown:
+        outcome = "refused"
+    else:
+        outcome = "dismissed"
+    if about_shown:
+        if d.a.has(d.main, "ENABLED"):
+            raise Failure(f"{wm}: About is shown ({outcome}) but the main window is enabled")
+        if "HIDDEN" in d.wm_state(about):
+            raise Failure(f"{wm}: About is mapped but minimised ({outcome})")
+        d.x.xdo("windowactivate", about)
+        wait_for(lambda: d.x.active() == about, 10, f"About to be active ({outcome})")
+        d.x.key("Return")
+        wait_for(lambda: not d.x.visible("About"), 10, "About to close by Enter")
+    time.sleep(0.8)
+    if d.x.visible("About"):
+        raise Failure(f"{wm}: a frame of About is on screen after its minimise ({outcome}): "
+                      f"{d.x.visible('About')}")
+    expect_usable(d, f"under {wm} after About's minimise ({outcome})")
+    log(f"ok: {wm}: About's minimise: {outcome}; no frame left, main window usable")
+
+    # About opens again as a normal window.
+    d.click(d.about)
+    about = wait_for(lambda: d.x.visible("About"), 10, "the About window again")[0]
+    wait_for(lambda: d.x.active() == about, 10, "About to be active again")
+    if "HIDDEN" in d.wm_state(about):
+        raise Failure(f"{wm}: About opened again minimised")
+    d.x.key("Return")
+    wait_for(lambda: not d.x.visible("About"), 10, "About to close by Enter")
+    expect_usable(d, f"under {wm} at the end")
+    d.close_main_by_wm()
+
+
+# --------------------------------------------------------------- Wayland
+
+def scenario_wayland_about(d, tag):
+    d.start()
+    d.click(d.about)
+    d.view("About")
+    about = wait_for(lambda: d.a.window("About"), 10, "About on the accessibility bus")
+    ok = d.a.must_find(about, "PUSH_BUTTON", "OK")
+    wait_for(lambda: d.a.has(ok, "FOCUSED"), 10, "the focus on About's OK button")
+    before = d.view("About")
+    size = (before.x1 - before.x0, before.y1 - before.y0)
+    d.screenshot("About", f"desktop-wayland-about-{tag}.png")
+
+    # Where Qt's decoration puts its maximise button, twice (maximise, and
+    # restore if it did), each time followed by a key press, which draws a
+    # frame: the compositor ends a client that draws its fixed size while
+    # maximised.
+    for attempt in range(2):
+        d.click_decoration("About", "maximize")
+        time.sleep(0.5)
+        d.key("shift")
+        time.sleep(0.5)
+        d.app_alive()
+        v = d.view("About")
+        got = (v.x1 - v.x0, v.y1 - v.y0)
+        if got != size:
+            raise Failure(f"after a click on the maximise button About is {got}, not {size}")
+        if not d.views(MAIN_TITLE):
+            raise Failure("the main window is gone")
+        log(f"ok: a click where About's maximise button is ({attempt + 1}) left it at "
+            f"{got[0]}x{got[1]}; the program runs")
+    # About still works: Enter on OK dismisses it.
+    wait_for(lambda: d.a.has(ok, "FOCUSED"), 10, "the focus on About's OK button")
+    d.key("Return")
+    d.expect_gone("About", "after Enter on OK")
+    # A click into the main window first: weston gives the pointer's first
+    # click after a window closes to the window that gets the focus.
+    d.expect_main_usable("after About", "About", click=True)
+    d.close_main()
+
+
+# ------------------------------------------------------ KWin on Wayland
+
+KWIN_SOCKET = "vantorel-kwin"
+KWIN_OUTPUT = (1024, 768)
+
+
+class KWinSession(base.Session):
+    """Xvfb, kwin_wayland in a window of it (a copy of the binary: the
+    installed one carries a file capability, which a container refuses),
+    the accessibility bus and the program as a native Wayland client. KWin
+    draws the title bars itself. Requests go to KWin through its scripting
+    interface on the session bus, as its own title bar, menu and shortcuts
+    would send them."""
+
+    def start_kwin(self):
+        installed = shutil.which("kwin_wayland")
+        if installed is None:
+            raise Failure("kwin_wayland is not installed (scripts/install-deps.sh test)")
+        copy = os.path.join(self.tmp, "kwin_wayland")
+        shutil.copy(installed, copy)
+        self.spawn([copy, "--x11-display", self.env["DISPLAY"], "--socket", KWIN_SOCKET,
+                    "--width", str(KWIN_OUTPUT[0]), "--height", str(KWIN_OUTPUT[1]),
+                    "--no-lockscreen"], "kwin.log")
+        wait_for(lambda: os.path.exists(os.path.join(self.tmp, KWIN_SOCKET)), 20,
+                 "kwin_wayland's socket")
+        wait_for(lambda: "org.kde.KWin" in run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+             "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"], env=self.env),
+            20, "KWin on the session bus")
+        self.scripts = 0
+        log(f"kwin_wayland on socket {KWIN_SOCKET}")
+
+    def start_app(self):
+        env = dict(self.env)
+        env.pop("DISPLAY", None)
+        env.update({"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": KWIN_SOCKET,
+                    "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+        self.app = self.spawn([self.args.app], "app.log", env=env)
+        self.title = base.application_title(self.args.app)
+        log(f"started {self.args.app} (pid {self.app.pid}) on KWin's Wayland")
+
+    def kwin(self, body):
+        """Runs a KWin script with `c(caption)` (the program's window of that
+        caption) and `out(text)` at hand; returns what it printed."""
+        self.scripts += 1
+        tag = f"VT{self.scripts}:"
+        path = os.path.join(self.tmp, f"script{self.scripts}.js")
+        with open(path, "w") as f:
+            f.write("function c(caption) { var cs = workspace.clientList();"
+                    " for (var i = 0; i < cs.length; i++)"
+                    f" if (cs[i].caption == caption && cs[i].pid == {self.app.pid}) return cs[i];"
+                    " return null; }\n"
+                    f"function out(text) {{ print('{tag}' + text); }}\n" + body + "\n")
+        reply = run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin",
+                     "/Scripting", "org.kde.kwin.Scripting.loadScript", f"string:{path}",
+                     f"string:vantorel{self.scripts}"], env=self.env)
+        number = reply.split("int32")[-1].strip()
+        # KWin 5.27 puts a loaded script at /NUMBER (later ones at
+        # /Scripting/ScriptNUMBER).
+        for path in (f"/{number}", f"/Scripting/Script{number}"):
+            r = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin",
+                                path, "org.kde.kwin.Script.run"], env=self.env,
+                               capture_output=True, text=True, timeout=10)
+            if r.returncode == 0:
+                break
+        else:
+            raise Failure(f"KWin did not run script {number}: {r.stderr.strip()}")
+        time.sleep(0.3)
+        return [line.split(tag, 1)[1] for line in self.read_log("kwin.log").splitlines()
+                if tag in line]
+
+
+def kwin_window(s, caption):
+    """(x, y, width, height, maximizable, resizeable, minimizable, minimized)
+    of the program's window, or None."""
+    got = s.kwin(f"var w = c('{caption}'); if (w) out([w.frameGeometry.x, w.frameGeometry.y,"
+                 " w.frameGeometry.width, w.frameGeometry.height, w.maximizable, w.resizeable,"
+                 " w.minimizable, w.minimized].join(' '));")
+    if not got:
+        return None
+    v = got[-1].split()
+    return tuple(int(x) for x in v[:4]) + tuple(x == "true" for x in v[4:])
+
+
+def scenario_kwin_wayland(s, shots):
+    a = base.A11y(s)
+    wait_for(lambda: s.app.poll() is None and kwin_window(s, MAIN_TITLE), 30,
+             "the main window on KWin")
+    wait_for(a.find_app, 20, "the program on the accessibility bus")
+    main = wait_for(lambda: a.window(MAIN_TITLE), 20, "the main window on the accessibility bus")
+    first = kwin_window(s, MAIN_TITLE)
+    laid_out = first[2:4]
+    log(f"main window on KWin: {first}")
+
+    def alive():
+        if s.app.poll() is not None:
+            raise Failure(f"the program exited with code {s.app.returncode}:\n"
+                          + s.read_log("app.log"))
+
+    # 1. Maximise and restore, as KWin's title bar or its shortcut does.
+    s.kwin(f"c('{MAIN_TITLE}').setMaximize(true, true);")
+    wait_for(lambda: kwin_window(s, MAIN_TITLE)[2:4] == KWIN_OUTPUT, 10,
+             "the main window to fill KWin's output")
+    log(f"ok: KWin Wayland: maximised, the main window fills {KWIN_OUTPUT}")
+    s.kwin(f"c('{MAIN_TITLE}').setMaximize(false, false);")
+    wait_for(lambda: kwin_window(s, MAIN_TITLE)[2:4] == laid_out, 10,
+             "the main window back at its laid-out size")
+    log(f"ok: KWin Wayland: restored to {laid_out}")
+
+    # 2. A resize, as a border drag ends: the window goes back.
+    x, y = first[0], first[1]
+    s.kwin(f"var w = c('{MAIN_TITLE}'); w.frameGeometry = {{x: {x}, y: {y}, "
+           f"width: {laid_out[0] + 150}, height: {laid_out[1] + 120}}};")
+    time.sleep(0.5)
+    wait_for(lambda: kwin_window(s, MAIN_TITLE)[2:4] == laid_out, 10,
+             "the main window back at its laid-out size after a resize")
+    log("ok: KWin Wayland: a resize ends at the laid-out size")
+
+    # 3. About, opened by its button's action.
+    about_button = a.must_find(main, "PUSH_BUTTON", "About")
+    about_button.queryAction().doAction(0)
+    about = wait_for(lambda: kwin_window(s, "About"), 10, "About on KWin")
+    wait_for(lambda: not a.has(main, "ENABLED"), 10, "the main window to be disabled")
+    log(f"About on KWin: {about}")
+    if about[4] or about[5]:
+        raise Failure(f"KWin offers maximise or resize for About: maximizable {about[4]}, "
+                      f"resizeable {about[5]}")
+    log(f"ok: KWin Wayland: About is neither maximisable nor resizeable "
+        f"(minimizable {about[6]})")
+
+    # 4. Maximise and full-screen requests to About.
+    for request in ("setMaximize(true, true)", "fullScreen = true"):
+        s.kwin(f"c('About').{request};")
+        time.sleep(0.8)
+        alive()
+        got = kwin_window(s, "About")
+        if got[2:4] != about[2:4]:
+            raise Failure(f"after {request} About is {got[2:4]}, not {about[2:4]}")
+        log(f"ok: KWin Wayland: {request} left About at {got[2]}x{got[3]}; the program runs")
+
+    # 5. KWin minimises About and tells the program nothing. Activating the
+    # main window (its task-bar entry, Alt+Tab) brings About back in front.
+    s.kwin("c('About').minimized = true;")
+    wait_for(lambda: kwin_window(s, "About")[7], 10, "About to be minimised by KWin")
+    s.kwin(f"workspace.activeClient = c('{MAIN_TITLE}');")
+    try:
+        wait_for(lambda: not kwin_window(s, "About")[7], 10, "About back after the main window "
+                 "was activated")
+    except Failure:
+        raise Failure("KWin minimised About; activating the disabled main window left it "
+                      "minimised, the main window waiting on nothing to be seen")
+    log("ok: KWin Wayland: activating the waiting main window brought About back")
+    ok = a.must_find(wait_for(lambda: a.window("About"), 10, "About on the bus"),
+                     "PUSH_BUTTON", "OK")
+    ok.queryAction().doAction(0)
+    wait_for(lambda: a.has(main, "ENABLED"), 10, "the main window to be enabled after OK")
+
+    # 6. The "Error" box (Convert with no number), a modal box, minimised
+    # by KWin: activating the main window answers it, as a minimise from
+    # Qt's decoration does, and the main window takes input again.
+    convert = a.must_find(main, "PUSH_BUTTON", "Convert")
+    convert.queryAction().doAction(0)
+    wait_for(lambda: kwin_window(s, "Error"), 10, "the Error box on KWin")
+    s.kwin("c('Error').minimized = true;")
+    wait_for(lambda: kwin_window(s, "Error")[7], 10, "the Error box to be minimised by KWin")
+    s.kwin(f"workspace.activeClient = c('{MAIN_TITLE}');")
+    try:
+        wait_for(lambda: kwin_window(s, "Error") is None, 10, "the Error box to be answered")
+    except Failure:
+        raise Failure("KWin minimised the Error box; activating the main window left it "
+                      "minimised, the main window waiting on nothing to be seen")
+    mpg = a.must_find(main, "TEXT", base.BOXES["MPGBox"])
+    mpg.queryEditableText().setTextContents("30")
+    convert.queryAction().doAction(0)
+    litres = a.must_find(main, "TEXT", base.BOXES["Decibelbox"])
+    wait_for(lambda: a.text(litres) == "  9.42", 10, "a conversion after the Error box")
+    log("ok: KWin Wayland: activating the main window answered the minimised Error box; "
+        "the main window converts again")
+    s.kwin(f"c('{MAIN_TITLE}').closeWindow();")
+    code = s.app.wait(timeout=20)
+    if code != 0:
+        raise Failure(f"the program exited with code {code}:\n" + s.read_log("app.log"))
+    log("ok: KWin Wayland: closing the main window ended the program with code 0")
+
+
+# ----------------------------------------------------- mutter on Wayland
+
+MUTTER_SOCKET = "vantorel-mutter"
+
+
+class MutterSession(KWinSession):
+    """mutter as a nested Wayland compositor in a window of the test's Xvfb
+    (800x600); Qt draws the title bars. Requests are mutter's own key
+    bindings, typed into its window."""
+
+    def start_mutter(self):
+        if shutil.which("mutter") is None:
+            raise Failure("mutter is not installed (scripts/install-deps.sh test)")
+        self.spawn(["mutter", "--wayland", "--nested", f"--wayland-display={MUTTER_SOCKET}"],
+                   "mutter.log")
+        wait_for(lambda: os.path.exists(os.path.join(self.tmp, MUTTER_SOCKET)), 20,
+                 "mutter's socket")
+        # Keys reach mutter's window at the screen's top left, under the
+        # pointer (Xvfb has no window manager to give the focus elsewhere).
+        run(["xdotool", "mousemove", "20", "20"], env=self.env)
+        log(f"mutter (nested) on socket {MUTTER_SOCKET}")
+
+    def start_app(self):
+        env = dict(self.env)
+        env.pop("DISPLAY", None)
+        env.update({"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": MUTTER_SOCKET,
+                    "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+        self.app = self.spawn([self.args.app], "app.log", env=env)
+        log(f"started {self.args.app} (pid {self.app.pid}) on mutter's Wayland")
+
+    def key(self, *keys):
+        run(["xdotool", "key", "--clearmodifiers", *keys], env=self.env)
+
+
+def scenario_mutter_wayland(s, shots):
+    a = base.A11y(s)
+    wait_for(a.find_app, 30, "the program on the accessibility bus")
+    main = wait_for(lambda: a.window(MAIN_TITLE), 20, "the main window on the accessibility bus")
+    box = a.must_find(main, "TEXT", base.BOXES["MPGBox"])
+    wait_for(lambda: a.has(box, "FOCUSED"), 10, "the focus in MPGBox")
+
+    def size(window):
+        return a.extents(window)[2:]
+
+    def alive():
+        if s.app.poll() is not None:
+            raise Failure(f"the program exited with code {s.app.returncode}:\n"
+                          + s.read_log("app.log"))
+
+    laid_out = size(main)
+    # 1. mutter's maximise toggle (Alt+F10), twice.
+    s.key("alt+F10")
+    wait_for(lambda: size(main)[0] > 3 * laid_out[0], 10, "the main window to be maximised")
+    log(f"ok: mutter Wayland: maximised, the main window is {size(main)}")
+    s.key("alt+F10")
+    wait_for(lambda: size(main) == laid_out, 10, f"the main window back at {laid_out}")
+    log(f"ok: mutter Wayland: restored to {laid_out}")
+
+    # 2. About (Tab to its button, Enter), then mutter's maximise toggle on
+    # it and a key: About keeps its size and the program runs.
+    s.key("Tab", "Tab", "Tab", "Tab", "Tab", "Return")
+    about = wait_for(lambda: a.window("About"), 10, "About on the accessibility bus")
+    ok = a.must_find(about, "PUSH_BUTTON", "OK")
+    wait_for(lambda: a.has(ok, "FOCUSED"), 10, "the focus on About's OK button")
+    about_size = size(about)
+    for attempt in range(2):
+        s.key("alt+F10")
+        time.sleep(0.8)
+        s.key("shift")
+        time.sleep(0.5)
+        alive()
+        wait_for(lambda: size(about) == about_size, 10, f"About back at {about_size}")
+        log(f"ok: mutter Wayland: a maximise request ({attempt + 1}) left About at "
+            f"{about_size}; the program runs")
+    wait_for(lambda: a.has(ok, "FOCUSED"), 10, "the focus on About's OK button")
+    s.key("Return")
+    wait_for(lambda: a.has(main, "ENABLED"), 10, "the main window to be enabled after OK")
+    log("ok: mutter Wayland: OK dismissed About")
+
+
+# ------------------------------------------------------------- dark theme
+
+THEMES = {
+    # adwaita-qt6's dark style and palette.
+    "adwaita-dark": {"QT_STYLE_OVERRIDE": "Adwaita-Dark"},
+    # Qt's GTK 3 platform theme with GTK's own dark Adwaita.
+    # GTK's own accessibility bridge stays out of the program: Qt's is the
+    # one that describes its windows.
+    "gtk3-dark": {"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": "Adwaita:dark",
+                  "NO_AT_BRIDGE": "1"},
+}
+
+
+class ThemeSession(base.Session):
+    def __init__(self, args):
+        super().__init__(args)
+        self.theme = args.theme
+
+    def start_app(self):
+        self.env.update(THEMES[self.theme])
+        super().start_app()
+
+
+def luminance(rgb):
+    def channel(c):
+        c /= 255
+        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = rgb
+    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b)
+
+
+def contrast(a, b):
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+def rgb_rows(session, wid):
+    """The window's client area as rows of (r, g, b)."""
+    r = subprocess.run(["import", "-window", str(wid), "-depth", "8", "ppm:-"], env=session.env,
+                       capture_output=True, timeout=20)
+    if r.returncode != 0:
+        raise Failure(f"import failed: {r.stderr.decode(errors='replace')}")
+    data = r.stdout
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    pos += 1
+    w, h = int(fields[1]), int(fields[2])
+    return [[tuple(data[pos + 3 * (y * w + x):pos + 3 * (y * w + x) + 3]) for x in range(w)]
+            for y in range(h)]
+
+
+def text_contrast(rows, box):
+    """Contrast between the text and the background inside box (x, y, w,
+    h): the background is the commonest colour, the text the colour
+    farthest from it in luminance."""
+    x, y, w, h = box
+    counts = {}
+    for j in range(max(0, y), min(y + h, len(rows))):
+        for i in range(max(0, x), min(x + w, len(rows[j]))):
+            counts[rows[j][i]] = counts.get(rows[j][i], 0) + 1
+    if not counts:
+        raise Failure(f"nothing to measure in {box}")
+    background = max(counts, key=counts.get)
+    lb = luminance(background)
+    ink = max(counts, key=lambda c: abs(luminance(c) - lb))
+    return contrast(ink, background), background, ink
+
+
+def control_box(d, acc, wid, window, inset):
+    """A control's area in its window's client pixels, less `inset` pixels
+    on each side (an edit box's or a button's frame)."""
+    wx, wy, ww, wh = d.x.geometry(wid)
+    fx, fy, fw, fh = d.a.extents(window)
+    x, y, w, h = d.a.extents(acc)
+    sx, sy = ww / fw, wh / fh
+    return (round((x - fx) * sx) + inset, round((y - fy) * sy) + inset,
+            round(w * sx) - 2 * inset, round(h * sy) - 2 * inset)
+
+
+def check_window_contrast(d, wid, window, what, shots):
+    rows = rgb_rows(d.s, wid)
+    d.x.screenshot(wid, os.path.join(shots, f"dark-{d.s.theme}-{what}.png"))
+    worst = None
+    for acc in d.a.walk(window):
+        role = d.a.role(acc)
+        if role not in ("label", "text", "push button"):
+            continue
+        if role == "label" and not acc.name:
+            continue
+        inset = 0 if role == "label" else 3
+        box = control_box(d, acc, wid, window, inset)
+        ratio, background, ink = text_contrast(rows, box)
+        log(f"{what}: {role} {acc.name!r}: contrast {ratio:.2f} (text {ink}, background "
+            f"{background})")
+        if ratio < 4.5:
+            d.failures.append(f"{what}: {role} {acc.name!r} reads at {ratio:.2f}:1 "
+                              f"(text {ink} on {background})")
+        worst = ratio if worst is None else min(worst, ratio)
+    if worst is None:
+        raise Failure(f"no text found in {what}")
+    log(f"{what}: lowest contrast {worst:.2f}:1")
+
+
+def scenario_dark(d, shots):
+    d.start()
+    # Texts in every box, so that each shows some.
+    d.x.xdo("windowfocus", "--sync", d.main_wid)
+    d.x.type("30")
+    d.x.key("Return")
+    d.expect_box("Decibelbox", "  9.42")
+    check_window_contrast(d, d.main_wid, d.main, "main", shots)
+    d.click(d.about)
+    about_wid = wait_for(lambda: d.x.visible("About"), 10, "the About window")[0]
+    wait_for(lambda: d.x.active() == about_wid, 10, "About to be active")
+    about = wait_for(lambda: d.a.window("About"), 10, "About on the accessibility bus")
+    time.sleep(0.3)
+    check_window_contrast(d, about_wid, about, "about", shots)
+    d.x.key("Return")
+    d.expect_main_active("after About")
+    d.close_main_by_wm()
+
+
+# ------------------------------------------------------------------ main
+
+def inner(args):
+    base.arm_time_limit(args.timeout)
+    driver = None
+    wayland = args.scenario == "wayland-about"
+    if args.scenario in ("kwin-wayland", "mutter-wayland"):
+        kwin = args.scenario == "kwin-wayland"
+        session = KWinSession(args) if kwin else MutterSession(args)
+        try:
+            session.start_x()
+            session.start_a11y()
+            if kwin:
+                session.start_kwin()
+            else:
+                session.start_mutter()
+            session.start_app()
+            (scenario_kwin_wayland if kwin else scenario_mutter_wayland)(session,
+                                                                         args.screenshots)
+            log(f"PASS: {args.scenario}")
+            return 0
+        except Exception as e:
+            base.report_failure(e, None)
+            name = "kwin.log" if kwin else "mutter.log"
+            print(f"{name}:\n" + session.read_log(name)[-3000:], flush=True)
+            try:
+                run(["import", "-window", "root", os.path.join(
+                    args.screenshots, f"failure-desktop-{args.scenario}.png")],
+                    env=session.env, timeout=20)
+            except Exception:
+                pass
+            return 1
+        finally:
+            signal.alarm(0)
+            text = session.read_log("app.log").strip()
+            if text:
+                print("Program output:\n" + text[-4000:], flush=True)
+            session.close()
+    if wayland:
+        session = wl.WaylandSession(args)
+    elif args.scenario == "dark":
+        session = ThemeSession(args)
+    else:
+        session = WmSession(args)
+    try:
+        session.start_x()
+        if wayland:
+            session.start_weston()
+            session.start_a11y()
+        else:
+            # The accessibility bus first: it has the X display to itself.
+            session.start_a11y()
+            session.start_wm()
+        if wayland:
+            driver = wl.Driver(session)
+            scenario_wayland_about(driver, f"scale{args.scale}")
+        else:
+            driver = WmDriver(session)
+            {"x11": scenario_x11, "dark": scenario_dark}[args.scenario](driver, args.screenshots)
+        if driver.failures:
+            raise Failure("; ".join(driver.failures))
+        log(f"PASS: {args.scenario} {args.wm or args.theme or ''}")
+        return 0
+    except Exception as e:
+        base.report_failure(e, driver)
+        try:
+            tag = args.wm or args.theme or f"scale{args.scale}"
+            run(["import", "-window", "root",
+                 os.path.join(args.screenshots, f"failure-desktop-{args.scenario}-{tag}.png")],
+                env=session.env, timeout=20)
+        except Exception:
+            pass
+        return 1
+    finally:
+        signal.alarm(0)
+        text = session.read_log("app.log").strip()
+        if text:
+            print("Program output:\n" + text[-4000:], flush=True)
+        if wayland and driver is not None and driver.failures:
+            print("weston:\n" + session.read_log("weston.log")[-3000:], flush=True)
+        session.close()
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--app", required=True)
+    p.add_argument("--scenario", required=True,
+                   choices=("x11", "wayland-about", "kwin-wayland", "mutter-wayland", "dark"))
+    p.add_argument("--wm", choices=sorted(WINDOW_MANAGERS))
+    p.add_argument("--scale", type=int, choices=(1, 2), default=1)
+    p.add_argument("--theme", choices=sorted(THEMES))
+    p.add_argument("--dpi", type=int, default=96)
+    p.add_argument("--exe-name")
+    p.add_argument("--screenshots", default=os.path.join(os.getcwd(), "screenshots"))
+    p.add_argument("--timeout", type=int, default=120)
+    p.add_argument("--inner", action="store_true")
+    args = p.parse_args()
+    args.screenshots = os.path.abspath(args.screenshots)
+    os.makedirs(args.screenshots, exist_ok=True)
+    if args.scenario == "x11" and not args.wm:
+        p.error("--wm is needed for the x11 scenario")
+    if args.scenario == "dark" and not args.theme:
+        p.error("--theme is needed for the dark scenario")
+    if not os.access(args.app, os.X_OK):
+        log(f"FAIL: {args.app} is not an executable")
+        return 1
+    return inner(args) if args.inner else base.outer(args, HERE)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
