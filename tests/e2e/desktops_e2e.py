@@ -377,7 +377,8 @@ class KWinSession(base.Session):
         env = dict(self.env)
         env.pop("DISPLAY", None)
         env.update({"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": KWIN_SOCKET,
-                    "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+                    "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+                    "LSAN_OPTIONS": wl.wayland_lsan_options(self.tmp)})
         self.app = self.spawn([self.args.app], "app.log", env=env)
         self.title = base.application_title(self.args.app)
         log(f"started {self.args.app} (pid {self.app.pid}) on KWin's Wayland")
@@ -552,7 +553,8 @@ class MutterSession(KWinSession):
         env = dict(self.env)
         env.pop("DISPLAY", None)
         env.update({"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": MUTTER_SOCKET,
-                    "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+                    "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+                    "LSAN_OPTIONS": wl.wayland_lsan_options(self.tmp)})
         self.app = self.spawn([self.args.app], "app.log", env=env)
         log(f"started {self.args.app} (pid {self.app.pid}) on mutter's Wayland")
 

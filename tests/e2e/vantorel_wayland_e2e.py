@@ -53,6 +53,17 @@ WAYLAND_LEAKERS = ("libQt6WaylandClient.so", "libqwayland-generic.so", "libwayla
                    "libwayland-egl.so", "libqwayland-egl.so")
 
 
+def wayland_lsan_options(tmp):
+    """LSAN_OPTIONS for a Wayland client built with AddressSanitizer: Qt 6.4's
+    Wayland plugin and the libraries under it leave memory allocated at exit.
+    Only their frames are passed over (full stacks, so that they can be told
+    apart); a leak with none of them in its stack still fails the run."""
+    supp = os.path.join(tmp, "lsan-wayland.supp")
+    with open(supp, "w") as f:
+        f.write("".join(f"leak:{lib}\n" for lib in WAYLAND_LEAKERS))
+    return f"suppressions={supp}:fast_unwind_on_malloc=0:print_suppressions=0"
+
+
 class View:
     """One xdg_toplevel surface in weston's scene graph, in global logical
     coordinates (the whole surface, decoration included)."""
@@ -124,15 +135,7 @@ class WaylandSession(base.Session):
         env.pop("DISPLAY", None)
         env.update({"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": SOCKET,
                     "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
-        # For a build with AddressSanitizer: Qt 6.4's Wayland plugin and the
-        # libraries under it leave memory allocated at exit. Only their
-        # frames are passed over (full stacks, so that they can be told
-        # apart); a leak with none of them in its stack still fails the run.
-        supp = os.path.join(self.tmp, "lsan-wayland.supp")
-        with open(supp, "w") as f:
-            f.write("".join(f"leak:{lib}\n" for lib in WAYLAND_LEAKERS))
-        env["LSAN_OPTIONS"] = (f"suppressions={supp}:fast_unwind_on_malloc=0:"
-                               "print_suppressions=0")
+        env["LSAN_OPTIONS"] = wayland_lsan_options(self.tmp)
         # Run as a copy named MyConv.Exe: the uncaught-error box is captioned
         # with the title derived from it ("Myconv"), which tells it apart
         # from the main window ("Vantorel").
