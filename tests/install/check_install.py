@@ -480,9 +480,14 @@ def cmd_deb(args):
     check("$" not in depends, "unexpanded substitution in Depends: %s" % depends)
     relations = [r.strip() for r in depends.split(",") if r.strip()]
     names = {r.split()[0].split(":")[0] for r in relations}
-    wanted = {"fonts-liberation2", "libqt6widgets6", "libqt6gui6", "libqt6core6", "libc6",
+    wanted = {"fonts-liberation", "libqt6widgets6", "libqt6gui6", "libqt6core6", "libc6",
               "libstdc++6"}
     check(wanted <= names, "Depends lacks %s: %s" % (sorted(wanted - names), depends))
+    # Liberation 2 is fonts-liberation from Debian 13 on and fonts-liberation2
+    # before (where fonts-liberation is still Liberation 1).
+    fonts = [r for r in relations if r.split()[0] == "fonts-liberation"]
+    check(fonts == ["fonts-liberation (>= 1:2.1) | fonts-liberation2"],
+          "Depends does not ask for Liberation 2 under either name: %s" % depends)
     # The program runs on X11 and, through XWayland, under Wayland; the
     # Wayland plugin stays the user's choice.
     check(not any(n.startswith("qt6-wayland") for n in names),
