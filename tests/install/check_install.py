@@ -285,8 +285,16 @@ def cmd_desktop_file(args):
 def cmd_metainfo(args):
     path = os.path.join(args.source, "packaging", METAINFO)
     code, text = run([tool("appstreamcli"), "validate", "--no-net", "--pedantic", path])
-    check(code == 0 and "Validation was successful." in text and "W:" not in text
-          and "E:" not in text, "appstreamcli validate:\n" + text)
+    findings = [line for line in text.splitlines() if re.match(r"[EWIP]: ", line)]
+    # The <developer> element is AppStream 1.0's (Debian 13); appstreamcli
+    # 0.16 (Debian 12) does not know it yet and says so as a note, which is
+    # the one finding let through there.
+    _, version = run([tool("appstreamcli"), "--version"])
+    older = re.search(r"\b0\.\d+\.\d+", version) is not None
+    findings = [f for f in findings
+                if not (older and re.fullmatch(r"I: [^ ]+:\d+: unknown-tag developer", f))]
+    check(code == 0 and "Validation was successful" in text and not findings,
+          "appstreamcli validate:\n" + text)
     root = ET.parse(path).getroot()
     check(root.findtext("id") + ".metainfo.xml" == METAINFO,
           "metainfo file name does not follow its id %r" % root.findtext("id"))
