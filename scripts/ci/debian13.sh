@@ -145,7 +145,7 @@ in_root bash -euc '
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends git >/dev/null
-  git clone -q /var/tmp/vantorel.bundle /root/vantorel
+  git -c init.defaultBranch=main -c advice.detachedHead=false clone -q /var/tmp/vantorel.bundle /root/vantorel
   git -C /root/vantorel log -1 --format="testing %h %s"'
 
 stage "scripts/test.sh"
