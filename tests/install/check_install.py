@@ -488,9 +488,12 @@ def cmd_deb(args):
     check("$" not in depends, "unexpanded substitution in Depends: %s" % depends)
     relations = [r.strip() for r in depends.split(",") if r.strip()]
     names = {r.split()[0].split(":")[0] for r in relations}
+    # Debian 13 renamed libraries whose interface holds a time_t
+    # (libqt6core6 is libqt6core6t64 there).
+    plain = {n[:-3] if n.endswith("t64") else n for n in names}
     wanted = {"fonts-liberation", "libqt6widgets6", "libqt6gui6", "libqt6core6", "libc6",
               "libstdc++6"}
-    check(wanted <= names, "Depends lacks %s: %s" % (sorted(wanted - names), depends))
+    check(wanted <= plain, "Depends lacks %s: %s" % (sorted(wanted - plain), depends))
     # Liberation 2 is fonts-liberation from Debian 13 on and fonts-liberation2
     # before (where fonts-liberation is still Liberation 1).
     fonts = [r for r in relations if r.split()[0] == "fonts-liberation"]
