@@ -165,11 +165,13 @@ set -euo pipefail
 cd /root/vantorel
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
-display=:93
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp &
+# The first free display (X servers elsewhere on the machine share the
+# abstract socket names).
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>/tmp/display &
 pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 100); do [[ -s /tmp/display ]] && break; sleep 0.1; done
+export DISPLAY=:$(head -n 1 /tmp/display)
+xdpyinfo >/dev/null
 openbox &
 pids+=($!)
 scripts/run.sh &

@@ -557,7 +557,13 @@ def cmd_deb(args):
         # Debian 12's C library start files carry no IBT/SHSTK marks, so no
         # program linked on it passes the control-flow line (/usr/bin/ls
         # neither); every other protection must be there.
-        code, text = run([tool("hardening-check"), "--nocfprotection", exe])
+        # Branch protection (BTI and PAC) is AArch64's; the hardening-check
+        # of Debian 13 looks for it on every architecture, Debian 12's does
+        # not know the option.
+        checker = tool("hardening-check")
+        _, usage = run([checker, "--help"])
+        skip = ["--nobranchprotection"] if "--nobranchprotection" in usage else []
+        code, text = run([checker, "--nocfprotection", *skip, exe])
         check(code == 0, "hardening-check:\n" + text)
         code, text = run([tool("readelf"), "-S", "-W", exe])
         check(code == 0 and ".debug_info" not in text,
