@@ -164,7 +164,8 @@ if ! in_root bash -s >"$out/run.log" 2>&1 <<'EOF'; then
 set -euo pipefail
 cd /root/vantorel
 pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
+# The program first, the X server last.
+trap 'for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done' EXIT
 # The first free display (X servers elsewhere on the machine share the
 # abstract socket names).
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>/tmp/display &
