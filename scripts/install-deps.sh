@@ -12,12 +12,18 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
+trim() {
+  local s=$1
+  s=${s#"${s%%[![:space:]]*}"}
+  printf '%s' "${s%"${s##*[![:space:]]}"}"
+}
+
 wanted=()
 for list in "$@"; do
   [[ -f "$here/deps/$list.txt" ]] || { echo "install-deps.sh: no list $list" >&2; exit 64; }
   while IFS= read -r line; do
     line=${line%%#*}
-    line=$(echo "$line" | xargs)
+    line=$(trim "$line")
     [[ -n "$line" ]] && wanted+=("$line")
   done < "$here/deps/$list.txt"
 done
@@ -38,7 +44,7 @@ meets() {
 # alt_bound.
 split_alternative() {
   local alt
-  alt=$(echo "$1" | xargs)
+  alt=$(trim "$1")
   alt_name=${alt%%[ (]*}
   alt_bound=
   if [[ "$alt" == *"("*")"* ]]; then
