@@ -24,9 +24,12 @@ for t in "${targets[@]}"; do
   fi
 done
 
-# Sanitizer reports with file and line.
-if [[ -z "${ASAN_SYMBOLIZER_PATH:-}" && -x /usr/lib/llvm-14/bin/llvm-symbolizer ]]; then
-  export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
+# Sanitizer reports with file and line: the symbolizer of the clang that
+# built the targets, else the first one on PATH.
+if [[ -z "${ASAN_SYMBOLIZER_PATH:-}" ]]; then
+  symbolizer=$(clang++ -print-prog-name=llvm-symbolizer 2>/dev/null || true)
+  [[ -x "$symbolizer" ]] || symbolizer=$(command -v llvm-symbolizer || true)
+  [[ -n "$symbolizer" ]] && export ASAN_SYMBOLIZER_PATH=$symbolizer
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vantorel-fuzz.XXXXXX")

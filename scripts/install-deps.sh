@@ -1,27 +1,102 @@
 #!/usr/bin/env bash
 # Installs the Debian packages listed in scripts/deps/<list>.txt that are not
-# installed yet. Usage: install-deps.sh run|test|bench ...
+# installed yet. Usage: install-deps.sh run|test|bench|package ...
+#
+# Each line of a list names one package, or gives alternatives in Debian's
+# relation syntax, as in debian/control: "fonts-liberation (>= 1:2.1) |
+# fonts-liberation2". An alternative counts as installed when its package is
+# installed in a version that meets its bound; otherwise the first
+# alternative that the archive offers in such a version is installed. That
+# is how one list serves Debian releases that package the same thing under
+# different names. Text after "#" is a comment.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
+trim() {
+  local s=$1
+  s=${s#"${s%%[![:space:]]*}"}
+  printf '%s' "${s%"${s##*[![:space:]]}"}"
+}
+
 wanted=()
 for list in "$@"; do
-  while read -r pkg _; do
-    [[ -z "$pkg" || "$pkg" == \#* ]] && continue
-    wanted+=("$pkg")
+  [[ -f "$here/deps/$list.txt" ]] || { echo "install-deps.sh: no list $list" >&2; exit 64; }
+  while IFS= read -r line; do
+    line=${line%%#*}
+    line=$(trim "$line")
+    [[ -n "$line" ]] && wanted+=("$line")
   done < "$here/deps/$list.txt"
 done
 
+# meets VERSION "OP BOUND": whether VERSION satisfies the relation.
+meets() {
+  local version=$1 op bound
+  [[ -z "$2" ]] && return 0
+  read -r op bound <<<"$2"
+  case $op in
+    '>=') op=ge ;; '<=') op=le ;; '=') op=eq ;; '>>') op=gt ;; '<<') op=lt ;;
+    *) echo "install-deps.sh: unknown relation '$2'" >&2; exit 64 ;;
+  esac
+  dpkg --compare-versions "$version" "$op" "$bound"
+}
+
+# Splits one alternative "name (op bound)" into the globals alt_name and
+# alt_bound.
+split_alternative() {
+  local alt
+  alt=$(trim "$1")
+  alt_name=${alt%%[ (]*}
+  alt_bound=
+  if [[ "$alt" == *"("*")"* ]]; then
+    alt_bound=${alt#*(}
+    alt_bound=${alt_bound%)*}
+  fi
+}
+
+installed() {
+  local alt version
+  local -a alts
+  IFS='|' read -r -a alts <<<"$1"
+  for alt in "${alts[@]}"; do
+    split_alternative "$alt"
+    version=$(dpkg-query -W -f='${Status} ${Version}' "$alt_name" 2>/dev/null || true)
+    [[ "$version" == "install ok installed "* ]] || continue
+    meets "${version#install ok installed }" "$alt_bound" && return 0
+  done
+  return 1
+}
+
+# The package to install for one line: the first alternative whose candidate
+# version meets its bound (the last one when none does, for apt to explain).
+choose() {
+  local alt candidate
+  local -a alts
+  IFS='|' read -r -a alts <<<"$1"
+  for alt in "${alts[@]}"; do
+    split_alternative "$alt"
+    candidate=$(apt-cache policy "$alt_name" 2>/dev/null | sed -n 's/^ *Candidate: //p')
+    [[ -n "$candidate" && "$candidate" != "(none)" ]] || continue
+    if meets "$candidate" "$alt_bound"; then
+      echo "$alt_name"
+      return
+    fi
+  done
+  echo "$alt_name"
+}
+
 missing=()
-for pkg in "${wanted[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+for relation in "${wanted[@]}"; do
+  installed "$relation" || missing+=("$relation")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
-echo "Installing: ${missing[*]}"
 sudo=()
 if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+packages=()
+for relation in "${missing[@]}"; do
+  packages+=("$(choose "$relation")")
+done
+echo "Installing: ${packages[*]}"
+"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${packages[@]}"

@@ -90,7 +90,12 @@ class View:
         return f"{self.title!r} ({self.x0},{self.y0})-({self.x1},{self.y1})"
 
 
+# How far the cursor's top left corner may be from the pointer (its hot
+# spot), in logical pixels.
+CURSOR_SLACK = 32
+
 VIEW_RE = re.compile(r"View \d+ \(role xdg_toplevel, PID (\d+), .*?top-level window '(.*)' of")
+CURSOR_RE = re.compile(r"View \d+ \(role wl_pointer-cursor, PID (\d+),")
 POS_RE = re.compile(r"position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)")
 OPAQUE_RE = re.compile(r"\[opaque: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)\]")
 
@@ -146,11 +151,26 @@ class WaylandSession(base.Session):
         self.app = self.spawn([exe], "app.log", env=env)
         log(f"started {exe} (pid {self.app.pid}) on Wayland; its title is {self.title!r}")
 
-    def scene(self):
-        """The program's toplevel views, front to back."""
+    def scene_text(self):
         env = dict(self.env)
         env["WAYLAND_DISPLAY"] = SOCKET
-        out = run(["weston-debug", "scene-graph"], env=env, timeout=10, check=False)
+        return run(["weston-debug", "scene-graph"], env=env, timeout=10, check=False)
+
+    def cursor(self):
+        """Where the program's cursor is drawn (its top left corner), or None
+        while the pointer is over no surface of the program."""
+        lines = self.scene_text().splitlines()
+        for i, line in enumerate(lines):
+            m = CURSOR_RE.search(line)
+            if m and int(m.group(1)) == self.app.pid:
+                for after in lines[i + 1:i + 4]:
+                    if p := POS_RE.search(after):
+                        return int(p.group(1)), int(p.group(2))
+        return None
+
+    def scene(self):
+        """The program's toplevel views, front to back."""
+        out = self.scene_text()
         views = []
         current = None
         for line in out.splitlines():
@@ -214,6 +234,16 @@ class Driver(base.BaseDriver):
         time.sleep(0.1)
         self.xdo("mousemove", round(gx * self.s.scale), round(gy * self.s.scale))
         time.sleep(0.15)
+        # weston sends a button to the surface that has the pointer's focus.
+        # weston 14 gives that focus to the surface under the pointer some
+        # time after the pointer got there (over 0.1 s here, the program
+        # then told of the entry but never of the click); a button pressed
+        # before goes to no one. The program sets its cursor when it is
+        # told the pointer entered, so the click waits for that cursor at
+        # the point.
+        def near(pos):
+            return pos and abs(pos[0] - gx) <= CURSOR_SLACK and abs(pos[1] - gy) <= CURSOR_SLACK
+        wait_for(lambda: near(self.s.cursor()), 10, f"the program's cursor at ({gx:.0f}, {gy:.0f})")
         self.xdo("click", "1")
 
     def point(self, acc, view, window):

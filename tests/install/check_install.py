@@ -285,8 +285,16 @@ def cmd_desktop_file(args):
 def cmd_metainfo(args):
     path = os.path.join(args.source, "packaging", METAINFO)
     code, text = run([tool("appstreamcli"), "validate", "--no-net", "--pedantic", path])
-    check(code == 0 and "Validation was successful." in text and "W:" not in text
-          and "E:" not in text, "appstreamcli validate:\n" + text)
+    findings = [line for line in text.splitlines() if re.match(r"[EWIP]: ", line)]
+    # The <developer> element is AppStream 1.0's (Debian 13); appstreamcli
+    # 0.16 (Debian 12) does not know it yet and says so as a note, which is
+    # the one finding let through there.
+    _, version = run([tool("appstreamcli"), "--version"])
+    older = re.search(r"\b0\.\d+\.\d+", version) is not None
+    findings = [f for f in findings
+                if not (older and re.fullmatch(r"I: [^ ]+:\d+: unknown-tag developer", f))]
+    check(code == 0 and "Validation was successful" in text and not findings,
+          "appstreamcli validate:\n" + text)
     root = ET.parse(path).getroot()
     check(root.findtext("id") + ".metainfo.xml" == METAINFO,
           "metainfo file name does not follow its id %r" % root.findtext("id"))
@@ -480,9 +488,17 @@ def cmd_deb(args):
     check("$" not in depends, "unexpanded substitution in Depends: %s" % depends)
     relations = [r.strip() for r in depends.split(",") if r.strip()]
     names = {r.split()[0].split(":")[0] for r in relations}
-    wanted = {"fonts-liberation2", "libqt6widgets6", "libqt6gui6", "libqt6core6", "libc6",
+    # Debian 13 renamed libraries whose interface holds a time_t
+    # (libqt6core6 is libqt6core6t64 there).
+    plain = {n[:-3] if n.endswith("t64") else n for n in names}
+    wanted = {"fonts-liberation", "libqt6widgets6", "libqt6gui6", "libqt6core6", "libc6",
               "libstdc++6"}
-    check(wanted <= names, "Depends lacks %s: %s" % (sorted(wanted - names), depends))
+    check(wanted <= plain, "Depends lacks %s: %s" % (sorted(wanted - plain), depends))
+    # Liberation 2 is fonts-liberation from Debian 13 on and fonts-liberation2
+    # before (where fonts-liberation is still Liberation 1).
+    fonts = [r for r in relations if r.split()[0] == "fonts-liberation"]
+    check(fonts == ["fonts-liberation (>= 1:2.1) | fonts-liberation2"],
+          "Depends does not ask for Liberation 2 under either name: %s" % depends)
     # The program runs on X11 and, through XWayland, under Wayland; the
     # Wayland plugin stays the user's choice.
     check(not any(n.startswith("qt6-wayland") for n in names),
@@ -541,7 +557,13 @@ def cmd_deb(args):
         # Debian 12's C library start files carry no IBT/SHSTK marks, so no
         # program linked on it passes the control-flow line (/usr/bin/ls
         # neither); every other protection must be there.
-        code, text = run([tool("hardening-check"), "--nocfprotection", exe])
+        # Branch protection (BTI and PAC) is AArch64's; the hardening-check
+        # of Debian 13 looks for it on every architecture, Debian 12's does
+        # not know the option.
+        checker = tool("hardening-check")
+        _, usage = run([checker, "--help"])
+        skip = ["--nobranchprotection"] if "--nobranchprotection" in usage else []
+        code, text = run([checker, "--nocfprotection", *skip, exe])
         check(code == 0, "hardening-check:\n" + text)
         code, text = run([tool("readelf"), "-S", "-W", exe])
         check(code == 0 and ".debug_info" not in text,
