@@ -261,8 +261,22 @@ def scenario_x11(d, shots):
     # behind, and the user ends with a usable main window.
     d.xdo("windowminimize", about)
     time.sleep(1)
-    about_shown = bool(d.x.visible("About"))
-    main_shown = bool(d.x.visible(MAIN_TITLE))
+
+    # The window manager and the program answer in their own time: take the
+    # outcome once it holds together (About on screen with the main window
+    # waiting on it, or About gone), not while About is still being unmapped
+    # after it has handed the main window back.
+    def settled():
+        about_on = bool(d.x.visible("About"))
+        main_on = bool(d.x.visible(MAIN_TITLE))
+        if about_on and d.a.has(d.main, "ENABLED"):
+            return None
+        return about_on, main_on
+
+    try:
+        about_shown, main_shown = wait_for(settled, 5, "About's minimise to settle")
+    except Failure:
+        about_shown, main_shown = bool(d.x.visible("About")), bool(d.x.visible(MAIN_TITLE))
     if not about_shown and not main_shown:
         outcome = "minimised with the main window"
         d.x.xdo("windowactivate", wid)

@@ -61,12 +61,17 @@ class Orca:
         self.read = 0  # utterances already handed out by said()
 
     def start(self):
-        others = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
-                                capture_output=True, text=True).stdout.split()
-        if others:
-            # Orca refuses to start beside another Orca of the same user.
-            raise Failure(f"another Orca of this user is running (pid {', '.join(others)}); "
-                          "Orca will not start beside it")
+        def others():
+            return subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
+                                  capture_output=True, text=True).stdout.split()
+
+        # Orca refuses to start beside another Orca of the same user (another
+        # test run, a desktop session's own): wait for it to end, never end it.
+        try:
+            wait_for(lambda: not others(), 90, "another Orca of this user to end", interval=0.5)
+        except Failure:
+            raise Failure(f"another Orca of this user is running (pid {', '.join(others())}); "
+                          "Orca will not start beside it") from None
         os.makedirs(self.prefs, exist_ok=True)
         self.proc = self.s.spawn(["/usr/bin/python3", "-c", ORCA_SHIM, self.log_path,
                                   "-u", self.prefs, "--debug-file", self.log_path], "orca.log")
