@@ -274,6 +274,11 @@ QString StandardOkText() {
 } // namespace
 
 QIcon FusionOkIcon() {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    // Later Qt versions give Fusion's buttons other pictures than these;
+    // there Qt makes the button itself.
+    return {};
+#else
     QIcon icon;
     for (int size : {16, 32, 128}) {
         const QImage image = ReadPng(
@@ -284,6 +289,7 @@ QIcon FusionOkIcon() {
         icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
+#endif
 }
 
 // Qt's standard button asks the style for its icon, and Fusion reads its

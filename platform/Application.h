@@ -81,7 +81,8 @@ public:
 QAbstractButton* AddOkButton(QMessageBox& box);
 
 // The icon Fusion gives an OK button when the icon theme has none: Qt's own
-// pictures, read as PNG with the format given.
+// pictures, read as PNG with the format given. Null from Qt 6.5 on, where
+// Fusion has other pictures.
 QIcon FusionOkIcon();
 
 // A modal box through the application object's boxes, or a real box when

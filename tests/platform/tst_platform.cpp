@@ -877,6 +877,10 @@ private slots:
 
     // Fusion's OK icon read directly is the one Qt's Fusion gives.
     void fusionOkIconIsQts() {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+        QVERIFY(FusionOkIcon().isNull()); // Qt makes the button itself
+        QSKIP("Fusion's own OK icon is read only on Qt 6.4");
+#endif
         if (QIcon::hasThemeIcon(QStringLiteral("dialog-ok")))
             QSKIP("the icon theme has its own OK icon");
         const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("fusion")));
