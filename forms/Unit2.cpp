@@ -1,7 +1,5 @@
 #include "Unit2.h"
 
-#include "Convunit.h"
-
 using platform::ControlEvent;
 using platform::ControlKind;
 using platform::ControlSpec;
@@ -86,9 +84,9 @@ TForm2::~TForm2() = default;
 
 void TForm2::Button1Click() {
     hide();
-    if (Converter) {
-        Converter->SetEnabled(true);
-        Converter->BringToFront();
+    if (platform::TForm* owner = Owner()) {
+        owner->SetEnabled(true);
+        owner->BringToFront();
     }
 }
 

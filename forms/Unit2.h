@@ -18,8 +18,8 @@ public:
     platform::TImage* Image1 = nullptr;
     platform::TLabel* Label1 = nullptr;
 
-    // Hides this window, re-enables the main window and brings it to the
-    // front.
+    // Hides this window, re-enables its owner (the main window) and brings
+    // that to the front.
     void Button1Click();
 
 protected:

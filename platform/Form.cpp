@@ -415,7 +415,7 @@ void TForm::SetEnabled(bool enabled) {
     savedSelection_ = {};
 }
 
-void TForm::SetOwner(QWidget* owner) {
+void TForm::SetOwner(TForm* owner) {
     owner_ = owner;
 }
 

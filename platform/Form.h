@@ -15,6 +15,7 @@
 //     but a window with a maximise button can be maximised and restored.
 //   - SetEnabled() keeps the focused control across a disable.
 
+#include "Accessibility.h"
 #include "Controls.h"
 #include "Layout.h"
 
@@ -30,7 +31,7 @@ class QTimer;
 
 namespace platform {
 
-class TForm : public QWidget {
+class TForm : public QWidget, public AccessibleWindow {
     Q_OBJECT
 public:
     using HandlerTable = std::vector<std::pair<std::string, Handler>>;
@@ -65,8 +66,10 @@ public:
     // The window this one belongs to (null for the main window). Each time
     // it is shown, this window is made transient for its owner, and
     // minimising it on its own runs MinimizedAlone().
-    void SetOwner(QWidget* owner);
-    QWidget* Owner() const { return owner_; }
+    void SetOwner(TForm* owner);
+    TForm* Owner() const { return owner_; }
+
+    BorderStyle WindowBorder() const override { return built_.border; }
 
 protected:
     explicit TForm(QWidget* parent = nullptr);
@@ -140,7 +143,7 @@ private:
     QTimer* sizeTimer_ = nullptr;
     int sizeRequests_ = 0;
     QPointer<QWidget> focusBeforeDisable_;
-    QPointer<QWidget> owner_;
+    QPointer<TForm> owner_;
     struct Selection {
         bool valid = false;
         int start = -1;
