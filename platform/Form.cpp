@@ -90,38 +90,14 @@ TForm::~TForm() {
 }
 
 void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
-    std::map<std::string, Handler> table(handlers.begin(), handlers.end());
+    const std::map<std::string, Handler> table(handlers.begin(), handlers.end());
 
     setObjectName(QString::fromStdString(layout.name));
     setWindowTitle(QString::fromStdString(layout.caption));
     setWindowFlags(FlagsFor(layout));
-
-    lineHeight_ = layout.designLineHeight;
-    built_ = layout;
-    if (layout.scaled) {
-        const QScreen* s = screen();
-        const double ppi = s ? s->logicalDotsPerInch() : layout.designPpi;
-        FontSpec scaledFont = layout.font;
-        scaledFont.pixelSize = ScaledFontSize(layout.font.pixelSize, ppi, layout.designPpi);
-        // The window font's two sizes are measured from the face of the
-        // controls' font, at the size the controls get for the line height
-        // that the window font's size suggests. That is nearly always the
-        // line height measured, so the one font loaded for measuring is the
-        // font the controls are built in; where it is not, the layout is
-        // scaled for the measured height all the same.
-        const int expected = std::max(1, MulDivRound(layout.designLineHeight, scaledFont.pixelSize,
-                                                     std::max(1, layout.font.pixelSize)));
-        FormLayout expectedLayout = ScaleLayout(layout, expected);
-        const LineHeightMeter meter(BuildingFont(expectedLayout));
-        lineHeight_ = EffectiveLineHeight(meter.Height(scaledFont), meter.Height(layout.font),
-                                          layout.designLineHeight);
-        built_ =
-            lineHeight_ == expected ? std::move(expectedLayout) : ScaleLayout(layout, lineHeight_);
-    } else {
-        built_ = DesignPixelLayout(layout);
-    }
-
+    ScaleForScreen(layout);
     ApplySizeConstraints();
+
     // The controls are built in their own font, so that no other font is
     // loaded while they are: an edit box lays its text out while it is
     // constructed, first in the application's font and then in its window's,
@@ -132,93 +108,16 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
     setFont(buildingFont);
 
     std::vector<std::pair<int, QWidget*>> focusable;
-
     for (ControlSpec& control : built_.controls) {
-        QWidget* widget = nullptr;
-        EventSlots* sink = nullptr;
-        const QRect bounds(control.bounds.left, control.bounds.top, control.bounds.width,
-                           control.bounds.height);
-        switch (control.kind) {
-        case ControlKind::Edit: {
-            auto* edit = new TEdit(this);
-            edit->setFont(MakeFont(control.font));
-            edit->setText(QString::fromStdString(control.caption));
-            edit->setCursorPosition(0);
-            // An edit box keeps the height its font gives it.
-            const int height = edit->sizeHint().height();
-            edit->setGeometry(bounds.left(), bounds.top(), bounds.width(), height);
-            control.bounds.height = height;
-            widget = edit;
-            sink = edit;
-            break;
-        }
-        case ControlKind::Label: {
-            auto* label = new TLabel(this);
-            label->setFont(MakeFont(control.font));
-            label->setAlignment(ToQt(control.alignment));
-            label->setWordWrap(control.wordWrap);
-            label->SetTransparent(control.transparent);
-            label->setGeometry(bounds);
-            label->SetCaption(control.caption);
-            label->SetAutoSize(control.autoSize);
-            widget = label;
-            sink = label;
-            break;
-        }
-        case ControlKind::Button: {
-            auto* button = new TButton(this);
-            button->setFont(MakeFont(control.font));
-            button->SetCaption(control.caption);
-            button->setGeometry(bounds);
-            if (control.defaultButton) {
-                button->setDefault(true); // paints the default frame
-                defaultButton_ = button;
-            }
-            widget = button;
-            sink = button;
-            break;
-        }
-        case ControlKind::Image: {
-            auto* image = new TImage(this);
-            image->setGeometry(bounds);
-            if (!control.picture.empty()) {
-                const Picture picture = PictureFor(control.picture);
-                image->SetPictureSource(picture.path, picture.devicePixelRatio);
-            }
-            widget = image;
-            break;
-        }
-        }
+        QWidget* widget = CreateControl(control);
         widget->setObjectName(QString::fromStdString(control.name));
         // Text keeps the palette's colour for its role (window text for a
         // label, text for an edit box, button text for a button), as the
         // background does: black on a light theme, readable on a dark one.
-        if (control.tabOrder >= 0) {
-            widget->setFocusPolicy(Qt::StrongFocus);
+        SetFocusPolicy(*widget, control);
+        if (control.tabOrder >= 0)
             focusable.emplace_back(control.tabOrder, widget);
-        } else if (control.kind == ControlKind::Button) {
-            widget->setFocusPolicy(Qt::ClickFocus);
-        } else if (control.kind != ControlKind::Edit) {
-            widget->setFocusPolicy(Qt::NoFocus);
-        } else {
-            widget->setFocusPolicy(Qt::ClickFocus);
-        }
-
-        for (const EventBinding& binding : control.events) {
-            auto it = table.find(binding.handler);
-            if (it == table.end())
-                throw std::logic_error("control '" + control.name +
-                                       "' is bound to unknown handler '" + binding.handler + "'");
-            if (!sink)
-                throw std::logic_error("control '" + control.name + "' has no events");
-            const bool editOnly = binding.event == ControlEvent::Change ||
-                                  binding.event == ControlEvent::Enter ||
-                                  binding.event == ControlEvent::Exit;
-            if (editOnly && control.kind != ControlKind::Edit)
-                throw std::logic_error(std::string("control '") + control.name + "' has no " +
-                                       EventName(binding.event) + " event");
-            sink->Bind(binding.event, it->second);
-        }
+        BindEvents(control, dynamic_cast<EventSlots*>(widget), table);
     }
 
     applicationFont.reset();
@@ -226,7 +125,113 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
 
     // Names, descriptions and labels' connections, for screen readers.
     ApplyAccessibility(*this, built_.controls);
+    SetTabOrder(std::move(focusable));
+}
 
+void TForm::ScaleForScreen(const FormLayout& layout) {
+    lineHeight_ = layout.designLineHeight;
+    built_ = layout;
+    if (!layout.scaled) {
+        built_ = DesignPixelLayout(layout);
+        return;
+    }
+    const QScreen* s = screen();
+    const double ppi = s ? s->logicalDotsPerInch() : layout.designPpi;
+    FontSpec scaledFont = layout.font;
+    scaledFont.pixelSize = ScaledFontSize(layout.font.pixelSize, ppi, layout.designPpi);
+    // The window font's two sizes are measured from the face of the
+    // controls' font, at the size the controls get for the line height
+    // that the window font's size suggests. That is nearly always the
+    // line height measured, so the one font loaded for measuring is the
+    // font the controls are built in; where it is not, the layout is
+    // scaled for the measured height all the same.
+    const int expected = std::max(1, MulDivRound(layout.designLineHeight, scaledFont.pixelSize,
+                                                 std::max(1, layout.font.pixelSize)));
+    FormLayout expectedLayout = ScaleLayout(layout, expected);
+    const LineHeightMeter meter(BuildingFont(expectedLayout));
+    lineHeight_ = EffectiveLineHeight(meter.Height(scaledFont), meter.Height(layout.font),
+                                      layout.designLineHeight);
+    built_ = lineHeight_ == expected ? std::move(expectedLayout) : ScaleLayout(layout, lineHeight_);
+}
+
+QWidget* TForm::CreateControl(ControlSpec& control) {
+    const QRect bounds(control.bounds.left, control.bounds.top, control.bounds.width,
+                       control.bounds.height);
+    switch (control.kind) {
+    case ControlKind::Edit: {
+        auto* edit = new TEdit(this);
+        edit->setFont(MakeFont(control.font));
+        edit->setText(QString::fromStdString(control.caption));
+        edit->setCursorPosition(0);
+        // An edit box keeps the height its font gives it.
+        const int height = edit->sizeHint().height();
+        edit->setGeometry(bounds.left(), bounds.top(), bounds.width(), height);
+        control.bounds.height = height;
+        return edit;
+    }
+    case ControlKind::Label: {
+        auto* label = new TLabel(this);
+        label->setFont(MakeFont(control.font));
+        label->setAlignment(ToQt(control.alignment));
+        label->setWordWrap(control.wordWrap);
+        label->SetTransparent(control.transparent);
+        label->setGeometry(bounds);
+        label->SetCaption(control.caption);
+        label->SetAutoSize(control.autoSize);
+        return label;
+    }
+    case ControlKind::Button: {
+        auto* button = new TButton(this);
+        button->setFont(MakeFont(control.font));
+        button->SetCaption(control.caption);
+        button->setGeometry(bounds);
+        if (control.defaultButton) {
+            button->setDefault(true); // paints the default frame
+            defaultButton_ = button;
+        }
+        return button;
+    }
+    case ControlKind::Image:
+        break;
+    }
+    auto* image = new TImage(this);
+    image->setGeometry(bounds);
+    if (!control.picture.empty()) {
+        const Picture picture = PictureFor(control.picture);
+        image->SetPictureSource(picture.path, picture.devicePixelRatio);
+    }
+    return image;
+}
+
+void TForm::SetFocusPolicy(QWidget& widget, const ControlSpec& control) {
+    if (control.tabOrder >= 0)
+        widget.setFocusPolicy(Qt::StrongFocus);
+    else if (control.kind == ControlKind::Button || control.kind == ControlKind::Edit)
+        widget.setFocusPolicy(Qt::ClickFocus);
+    else
+        widget.setFocusPolicy(Qt::NoFocus);
+}
+
+void TForm::BindEvents(const ControlSpec& control, EventSlots* sink,
+                       const std::map<std::string, Handler>& table) {
+    for (const EventBinding& binding : control.events) {
+        auto it = table.find(binding.handler);
+        if (it == table.end())
+            throw std::logic_error("control '" + control.name + "' is bound to unknown handler '" +
+                                   binding.handler + "'");
+        if (!sink)
+            throw std::logic_error("control '" + control.name + "' has no events");
+        const bool editOnly = binding.event == ControlEvent::Change ||
+                              binding.event == ControlEvent::Enter ||
+                              binding.event == ControlEvent::Exit;
+        if (editOnly && control.kind != ControlKind::Edit)
+            throw std::logic_error(std::string("control '") + control.name + "' has no " +
+                                   EventName(binding.event) + " event");
+        sink->Bind(binding.event, it->second);
+    }
+}
+
+void TForm::SetTabOrder(std::vector<std::pair<int, QWidget*>> focusable) {
     std::stable_sort(focusable.begin(), focusable.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     tabOrder_.clear();

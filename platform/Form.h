@@ -99,6 +99,16 @@ public:
     void setVisible(bool visible) override;
 
 private:
+    // The steps of Load(): the layout scaled for the screen (built_ and
+    // lineHeight_), each control by its kind, its focus policy, its events
+    // bound to `table`'s handlers, and the tab order of the focusable ones.
+    void ScaleForScreen(const FormLayout& layout);
+    QWidget* CreateControl(ControlSpec& control);
+    static void SetFocusPolicy(QWidget& widget, const ControlSpec& control);
+    static void BindEvents(const ControlSpec& control, EventSlots* sink,
+                           const std::map<std::string, Handler>& table);
+    void SetTabOrder(std::vector<std::pair<int, QWidget*>> focusable);
+
     void RunFirstActivation();
     void PrepareOwnedWindow();
     void CentreOnScreen();
