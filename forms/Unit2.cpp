@@ -63,7 +63,7 @@ FormLayout MakeAboutLayout() {
     f.clientSize = {225, 328};
     f.border = platform::BorderStyle::ToolWindow;
     f.borderIcons = {true, false, false};
-    f.centerOnFirstShow = true;
+    f.centreOnFirstShow = true;
     f.font = AboutFont;
     // Drawn for 120 ppi and shown as drawn on every screen.
     f.scaled = false;
@@ -106,7 +106,7 @@ void TForm2::Button1Click() {
     }
 }
 
-void TForm2::MinimizedAlone() {
+void TForm2::MinimisedAlone() {
     // Minimised on its own, About is put away as by OK: nothing waits on a
     // window the user cannot see. Its state stays minimised while it is
     // hidden (clearing it would map the window again); it comes back

@@ -28,7 +28,7 @@ protected:
     bool CloseQuery() override;
     // Minimising About on its own (its owner, the main window, stays on
     // screen) dismisses it like OK.
-    void MinimizedAlone() override;
+    void MinimisedAlone() override;
 };
 
 // The About window, created hidden at start-up and owned by the application

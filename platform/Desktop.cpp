@@ -18,11 +18,11 @@ namespace {
 
 // Follows one window's native state; a child of the widget, so it goes with
 // it, and of no use once the native window it listens to is gone.
-class MinimizeWatch : public QObject {
+class MinimiseWatch : public QObject {
 public:
-    MinimizeWatch(QWidget* window, std::function<void()> handler)
+    MinimiseWatch(QWidget* window, std::function<void()> handler)
         : QObject(window), window_(window), handler_(std::move(handler)) {
-        setObjectName(QStringLiteral("vantorel-minimize-watch"));
+        setObjectName(QStringLiteral("vantorel-minimise-watch"));
         // QWindow reports the state it is asked for at once, before the
         // platform confirms it: on Wayland that is the only sign of a
         // minimise (Qt's decoration asks for it, and xdg-shell reports no
@@ -52,8 +52,8 @@ private:
 
 class AttachAtShow : public QObject {
 public:
-    AttachAtShow(QWidget* window, QWidget* owner, std::function<void()> onMinimizedAlone)
-        : QObject(window), owner_(owner), handler_(std::move(onMinimizedAlone)) {
+    AttachAtShow(QWidget* window, QWidget* owner, std::function<void()> onMinimisedAlone)
+        : QObject(window), owner_(owner), handler_(std::move(onMinimisedAlone)) {
         window->installEventFilter(this);
     }
 
@@ -69,7 +69,7 @@ protected:
         handling_ = false;
         auto* window = static_cast<QWidget*>(watched);
         SetTransientOwner(window, owner_);
-        OnMinimizedAlone(window, handler_);
+        OnMinimisedAlone(window, handler_);
         return true;
     }
 
@@ -252,19 +252,19 @@ QWidget* TransientOwner(const QWidget* window) {
     return nullptr;
 }
 
-void OnMinimizedAlone(QWidget* window, std::function<void()> handler) {
+void OnMinimisedAlone(QWidget* window, std::function<void()> handler) {
     if (!window)
         return;
-    for (QObject* old : window->findChildren<QObject*>(QStringLiteral("vantorel-minimize-watch"),
+    for (QObject* old : window->findChildren<QObject*>(QStringLiteral("vantorel-minimise-watch"),
                                                        Qt::FindDirectChildrenOnly))
         delete old;
     window->winId();
-    new MinimizeWatch(window, std::move(handler));
+    new MinimiseWatch(window, std::move(handler));
 }
 
-void AttachToOwnerAtShow(QWidget* window, QWidget* owner, std::function<void()> onMinimizedAlone) {
+void AttachToOwnerAtShow(QWidget* window, QWidget* owner, std::function<void()> onMinimisedAlone) {
     if (window)
-        new AttachAtShow(window, owner, std::move(onMinimizedAlone));
+        new AttachAtShow(window, owner, std::move(onMinimisedAlone));
 }
 
 namespace {

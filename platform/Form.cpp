@@ -26,7 +26,7 @@ constexpr int LeaveFillingStateMilliseconds = 100;
 
 Qt::Alignment ToQt(Alignment a) {
     switch (a) {
-    case Alignment::Center:
+    case Alignment::Centre:
         return Qt::AlignHCenter | Qt::AlignTop;
     case Alignment::Right:
         return Qt::AlignRight | Qt::AlignTop;
@@ -43,11 +43,11 @@ Qt::WindowFlags FlagsFor(const FormLayout& layout) {
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (layout.borderIcons.systemMenu)
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (layout.borderIcons.minimize)
+    if (layout.borderIcons.minimise)
         flags |= Qt::WindowMinimizeButtonHint;
     // Maximise works although the border does not resize (see
     // ApplySizeConstraints).
-    if (layout.borderIcons.maximize)
+    if (layout.borderIcons.maximise)
         flags |= Qt::WindowMaximizeButtonHint;
     return flags;
 }
@@ -84,7 +84,7 @@ TForm::~TForm() {
     // The handlers belong to the derived form, which is gone by now; Qt may
     // still move the focus while it destroys the controls.
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (auto* sink = dynamic_cast<EventSlots*>(child))
+        if (auto* sink = dynamic_cast<EventHandlers*>(child))
             sink->UnbindAll();
     }
 }
@@ -117,7 +117,7 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
         SetFocusPolicy(*widget, control);
         if (control.tabOrder >= 0)
             focusable.emplace_back(control.tabOrder, widget);
-        BindEvents(control, dynamic_cast<EventSlots*>(widget), table);
+        BindEvents(control, dynamic_cast<EventHandlers*>(widget), table);
     }
 
     applicationFont.reset();
@@ -212,7 +212,7 @@ void TForm::SetFocusPolicy(QWidget& widget, const ControlSpec& control) {
         widget.setFocusPolicy(Qt::NoFocus);
 }
 
-void TForm::BindEvents(const ControlSpec& control, EventSlots* sink,
+void TForm::BindEvents(const ControlSpec& control, EventHandlers* sink,
                        const std::map<std::string, Handler>& table) {
     for (const EventBinding& binding : control.events) {
         auto it = table.find(binding.handler);
@@ -302,7 +302,7 @@ void TForm::changeEvent(QEvent* e) {
         // A window shown minimised without activation is activated for the
         // first time when it is restored.
         setAttribute(Qt::WA_ShowWithoutActivating, false);
-        if (!centred_ && built_.centerOnFirstShow && isVisible() &&
+        if (!centred_ && built_.centreOnFirstShow && isVisible() &&
             !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
             centred_ = true;
             CentreOnScreen();
@@ -350,7 +350,7 @@ void TForm::setVisible(bool visible) {
     // first restored to its normal state.
     const bool normal =
         !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
-    if (visible && !centred_ && normal && built_.centerOnFirstShow) {
+    if (visible && !centred_ && normal && built_.centreOnFirstShow) {
         centred_ = true;
         CentreOnScreen();
     }
@@ -434,7 +434,7 @@ void TForm::PrepareOwnedWindow() {
     if (windowState() & Qt::WindowMinimized)
         setWindowState(windowState() & ~Qt::WindowMinimized);
     SetTransientOwner(this, owner_);
-    OnMinimizedAlone(this, [this] { MinimizedAlone(); });
+    OnMinimisedAlone(this, [this] { MinimisedAlone(); });
 }
 
 void TForm::BringToFront() {
@@ -449,7 +449,7 @@ FormLayout TForm::DesignPixelLayout(const FormLayout& layout) {
     // Qt multiplies every logical size by the screen's device pixel ratio.
     // The layout is wanted at `factor` device pixels per design pixel, so it
     // is laid out at factor / ratio logical pixels per design pixel. When the
-    // ratio is a whole number (Qt's rounding policy, set by Platform, makes it
+    // ratio is a whole number (Qt's rounding policy, set by QtApplication, makes it
     // one unless the user overrides it), that is exact; a fractional ratio
     // can only be approached to the nearest logical pixel.
     const QScreen* s = screen();
@@ -512,7 +512,7 @@ constexpr int MaxSizeRequests = 200;
 } // namespace
 
 bool TForm::MaximisableFixedSize() const {
-    return built_.border == BorderStyle::Single && built_.borderIcons.maximize;
+    return built_.border == BorderStyle::Single && built_.borderIcons.maximise;
 }
 
 bool TForm::HeldAtLaidOutSize() const {

@@ -65,7 +65,7 @@ public:
 
     // The window this one belongs to (null for the main window). Each time
     // it is shown, this window is made transient for its owner, and
-    // minimising it on its own runs MinimizedAlone().
+    // minimising it on its own runs MinimisedAlone().
     void SetOwner(TForm* owner);
     TForm* Owner() const { return owner_; }
 
@@ -85,7 +85,7 @@ protected:
 
     // The user minimised this owned window while its owner stays on screen.
     // Nothing by default.
-    virtual void MinimizedAlone() {}
+    virtual void MinimisedAlone() {}
 
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -105,7 +105,7 @@ private:
     void ScaleForScreen(const FormLayout& layout);
     QWidget* CreateControl(ControlSpec& control);
     static void SetFocusPolicy(QWidget& widget, const ControlSpec& control);
-    static void BindEvents(const ControlSpec& control, EventSlots* sink,
+    static void BindEvents(const ControlSpec& control, EventHandlers* sink,
                            const std::map<std::string, Handler>& table);
     void SetTabOrder(std::vector<std::pair<int, QWidget*>> focusable);
 

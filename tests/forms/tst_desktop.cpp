@@ -18,7 +18,7 @@ using platform::TApplication;
 
 namespace {
 
-void Minimize(QWidget* w) {
+void Minimise(QWidget* w) {
     w->windowHandle()->setWindowStates(Qt::WindowMinimized);
 }
 
@@ -38,7 +38,7 @@ void MinimiseNextBox(MinimisedBox& box) {
             return;
         box.transientParent = modal->windowHandle()->transientParent();
         box.minimised = true;
-        Minimize(modal);
+        Minimise(modal);
     });
     QTimer::singleShot(3000, [] {
         if (QWidget* modal = QApplication::activeModalWidget())
@@ -91,7 +91,7 @@ private slots:
             OpenAbout();
             QVERIFY(!Form2->isMinimized());
             QVERIFY(!(Form2->windowHandle()->windowStates() & Qt::WindowMinimized));
-            Minimize(Form2);
+            Minimise(Form2);
             QTRY_VERIFY(!Form2->isVisible());
             QTRY_VERIFY(Converter->isEnabled());
             QVERIFY(Converter->isVisible());
@@ -150,7 +150,7 @@ private slots:
     void minimisedWithTheMainWindowAboutStays() {
         Start();
         OpenAbout();
-        Minimize(Converter);
+        Minimise(Converter);
         QTRY_VERIFY(Converter->isMinimized());
         Form2->showMinimized();
         QTest::qWait(50);

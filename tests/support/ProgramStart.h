@@ -36,13 +36,13 @@ public:
         app = std::make_unique<platform::TApplication>(options.icon, options.executable);
         boxes = RecordingBoxes();
         app->SetMessageBoxes(&boxes);
-        shell::CreateWindows(*app);
+        app::CreateWindows(*app);
     }
 
     // Shows the main window as the program does when the launcher asks
     // for nothing, and waits for its activation.
     void ShowMainWindow() {
-        shell::ShowMainWindow(*Converter, platform::ShowRequest::Normal);
+        app::ShowMainWindow(*Converter, platform::ShowRequest::Normal);
         QVERIFY(QTest::qWaitForWindowActive(Converter));
     }
 
