@@ -1,12 +1,13 @@
 #include "Desktop.h"
 
+#include "XcbLibrary.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
 #include <cstdint>
 #include <cstdlib>
-#include <dlfcn.h>
 
 #if QT_CONFIG(xcb)
 #include <QtGui/qguiapplication_platform.h>
@@ -80,9 +81,7 @@ private:
 };
 
 #if QT_CONFIG(xcb)
-// libxcb's entry points, looked up at run time: the xcb platform plugin
-// links libxcb, so it is loaded whenever the program runs on X11, and the
-// program gains no link-time dependency of its own.
+// libxcb's entry points (XcbLibrary.h).
 struct XcbCookie {
     unsigned int sequence;
 };
@@ -134,19 +133,20 @@ Xcb XcbFor(const QWidget* window) {
         QGuiApplication::platformName() != QLatin1String("xcb"))
         return xcb;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    void* lib = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD);
-    if (!x11 || !lib)
+    void* lib = OpenXcbLibrary(XcbLoad::OnlyIfLoaded);
+    if (!x11 || !lib) {
+        CloseXcbLibrary(lib);
         return xcb;
-    xcb.getGeometry = reinterpret_cast<XcbGetGeometry>(dlsym(lib, "xcb_get_geometry"));
-    xcb.getGeometryReply =
-        reinterpret_cast<XcbGetGeometryReply>(dlsym(lib, "xcb_get_geometry_reply"));
-    xcb.configureWindow = reinterpret_cast<XcbConfigureWindow>(dlsym(lib, "xcb_configure_window"));
-    xcb.flush = reinterpret_cast<XcbFlush>(dlsym(lib, "xcb_flush"));
-    xcb.internAtom = reinterpret_cast<XcbInternAtom>(dlsym(lib, "xcb_intern_atom"));
-    xcb.internAtomReply = reinterpret_cast<XcbInternAtomReply>(dlsym(lib, "xcb_intern_atom_reply"));
-    xcb.changeProperty = reinterpret_cast<XcbChangeProperty>(dlsym(lib, "xcb_change_property"));
+    }
+    xcb.getGeometry = XcbFunction<XcbGetGeometry>(lib, "xcb_get_geometry");
+    xcb.getGeometryReply = XcbFunction<XcbGetGeometryReply>(lib, "xcb_get_geometry_reply");
+    xcb.configureWindow = XcbFunction<XcbConfigureWindow>(lib, "xcb_configure_window");
+    xcb.flush = XcbFunction<XcbFlush>(lib, "xcb_flush");
+    xcb.internAtom = XcbFunction<XcbInternAtom>(lib, "xcb_intern_atom");
+    xcb.internAtomReply = XcbFunction<XcbInternAtomReply>(lib, "xcb_intern_atom_reply");
+    xcb.changeProperty = XcbFunction<XcbChangeProperty>(lib, "xcb_change_property");
     // The library stays loaded for as long as the plugin does.
-    dlclose(lib);
+    CloseXcbLibrary(lib);
     if (xcb.getGeometry && xcb.getGeometryReply && xcb.configureWindow && xcb.flush &&
         xcb.internAtom && xcb.internAtomReply && xcb.changeProperty)
         xcb.connection = x11->connection();
