@@ -29,12 +29,13 @@ namespace {
 // layout was loaded still tells the truth.
 class FormInterface : public QAccessibleWidget {
 public:
-    FormInterface(QWidget* form, const AccessibleWindow& window)
-        : QAccessibleWidget(form, QAccessible::Window), window_(window) {}
-    QAccessible::Role role() const override { return WindowRole(window_.WindowBorder()); }
-
-private:
-    const AccessibleWindow& window_;
+    explicit FormInterface(QWidget* form) : QAccessibleWidget(form, QAccessible::Window) {}
+    QAccessible::Role role() const override {
+        // Looked up each time: while the form is being destroyed, it is no
+        // longer an AccessibleWindow.
+        const auto* window = dynamic_cast<const AccessibleWindow*>(object());
+        return window ? WindowRole(window->WindowBorder()) : QAccessible::Window;
+    }
 };
 
 // A message box as a dialog titled as the user sees it. Qt's own interface
@@ -327,8 +328,8 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
     // Asked once per class of the object's class chain, most derived first:
     // a window answers at its own class, a control at the class this layer
     // knows.
-    if (auto* window = dynamic_cast<const AccessibleWindow*>(object))
-        return new FormInterface(static_cast<QWidget*>(object), *window);
+    if (dynamic_cast<const AccessibleWindow*>(object))
+        return new FormInterface(static_cast<QWidget*>(object));
     if (className == QLatin1String(TImage::staticMetaObject.className()))
         return new ImageInterface(static_cast<TImage*>(object));
     if (className == QLatin1String(TEdit::staticMetaObject.className()))
