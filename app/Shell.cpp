@@ -8,14 +8,14 @@
 
 #include <QGuiApplication>
 
-namespace shell {
+namespace app {
 
 void ShowMainWindow(platform::TForm& mainForm, platform::ShowRequest request) {
     switch (request) {
-    case platform::ShowRequest::Maximized:
+    case platform::ShowRequest::Maximised:
         mainForm.showMaximized();
         return;
-    case platform::ShowRequest::MinimizedNoActivate:
+    case platform::ShowRequest::MinimisedNoActivate:
         // Only a minimised task-bar entry; the window's first activation,
         // and with it the focus in the first box, waits for the restore.
         mainForm.setAttribute(Qt::WA_ShowWithoutActivating, true);
@@ -38,7 +38,7 @@ int RunProgram(int& argc, char** argv) {
     // The Qt application; where Qt can open no display, the program says
     // why and ends with status 2 instead of Qt's abort.
     platform::NoDisplayExit noDisplay(argc, argv);
-    platform::Platform qt(argc, argv);
+    platform::QtApplication qt(argc, argv);
     noDisplay.Release();
 
     // The number settings, then the application object (title and icon)
@@ -55,4 +55,4 @@ int RunProgram(int& argc, char** argv) {
     // takes both windows with it.
 }
 
-} // namespace shell
+} // namespace app

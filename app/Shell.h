@@ -5,7 +5,7 @@
 #include "platform/Application.h"
 #include "platform/Form.h"
 
-namespace shell {
+namespace app {
 
 // Shows the main window as the launcher asked: maximised, or as only a
 // minimised task-bar entry until the user restores it, or else normally.
@@ -20,4 +20,4 @@ void CreateWindows(platform::TApplication& application);
 // code.
 int RunProgram(int& argc, char** argv);
 
-} // namespace shell
+} // namespace app

@@ -1,5 +1,5 @@
 #include "Shell.h"
 
 int main(int argc, char** argv) {
-    return shell::RunProgram(argc, argv);
+    return app::RunProgram(argc, argv);
 }

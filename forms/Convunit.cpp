@@ -76,14 +76,14 @@ FormLayout MakeConverterLayout() {
     f.clientSize = {263, 289};
     f.border = platform::BorderStyle::Single;
     f.borderIcons = {true, true, true};
-    f.centerOnFirstShow = true;
+    f.centreOnFirstShow = true;
     f.font = {"System", 16};
     f.scaled = true;
     f.designPpi = 120;
     f.designLineHeight = 20;
     f.controls = {
         Label("Label1", {22, 17, 101, 16}, "Miles per gallon :", "MPGBox",
-              platform::Alignment::Center),
+              platform::Alignment::Centre),
         Label("Label2", {22, 56, 106, 16}, "Litres per 100 km :", "Decibelbox"),
         Label("Label3", {22, 126, 117, 16}, "At a price per litre of", "pplitre"),
         Label("Label4", {22, 166, 72, 16}, "a journey of ", "distance"),

@@ -1,7 +1,5 @@
 #include "Unit2.h"
 
-#include "Convunit.h"
-
 using platform::ControlEvent;
 using platform::ControlKind;
 using platform::ControlSpec;
@@ -13,6 +11,51 @@ namespace {
 
 const platform::FontSpec AboutFont{"MS Sans Serif", 11};
 
+ControlSpec Image(std::string name, platform::Rect bounds, std::string picture,
+                  std::string accessibleName) {
+    ControlSpec c;
+    c.kind = ControlKind::Image;
+    c.name = std::move(name);
+    c.bounds = bounds;
+    c.picture = std::move(picture);
+    c.accessibleName = std::move(accessibleName);
+    return c;
+}
+
+ControlSpec Label(std::string name, platform::Rect bounds, std::string caption) {
+    ControlSpec c;
+    c.kind = ControlKind::Label;
+    c.name = std::move(name);
+    c.bounds = bounds;
+    c.caption = std::move(caption);
+    c.font = AboutFont;
+    return c;
+}
+
+// A label whose text wraps within its bounds, over the window's background,
+// and whose click runs `handler`.
+ControlSpec WrappedLabel(std::string name, platform::Rect bounds, std::string caption,
+                         std::string handler) {
+    ControlSpec c = Label(std::move(name), bounds, std::move(caption));
+    c.wordWrap = true;
+    c.transparent = true;
+    c.events.push_back({ControlEvent::Click, std::move(handler)});
+    return c;
+}
+
+ControlSpec Button(std::string name, platform::Rect bounds, std::string caption, int tabOrder,
+                   std::string handler) {
+    ControlSpec c;
+    c.kind = ControlKind::Button;
+    c.name = std::move(name);
+    c.bounds = bounds;
+    c.caption = std::move(caption);
+    c.font = AboutFont;
+    c.tabOrder = tabOrder;
+    c.events.push_back({ControlEvent::Click, std::move(handler)});
+    return c;
+}
+
 FormLayout MakeAboutLayout() {
     FormLayout f;
     f.name = "Form2";
@@ -20,50 +63,21 @@ FormLayout MakeAboutLayout() {
     f.clientSize = {225, 328};
     f.border = platform::BorderStyle::ToolWindow;
     f.borderIcons = {true, false, false};
-    f.centerOnFirstShow = true;
+    f.centreOnFirstShow = true;
     f.font = AboutFont;
     // Drawn for 120 ppi and shown as drawn on every screen.
     f.scaled = false;
-
-    ControlSpec image;
-    image.kind = ControlKind::Image;
-    image.name = "Image1";
-    image.bounds = {16, 8, 201, 129};
-    image.picture = ":/vantorel/about.png";
-    image.accessibleName = "A red car passing a fuel pump on a country road";
-
-    ControlSpec dedication;
-    dedication.kind = ControlKind::Label;
-    dedication.name = "Label2";
-    dedication.bounds = {16, 140, 195, 112};
-    dedication.caption = "For every motorist who has stood at the pump doing sums in their "
-                         "head, and for all who count their pence as carefully as their "
-                         "miles. May your tank stay full and your journeys cost you little.";
-    dedication.font = AboutFont;
-    dedication.wordWrap = true;
-    dedication.transparent = true;
-    dedication.events = {{ControlEvent::Click, "Button1Click"}};
-
-    ControlSpec credit;
-    credit.kind = ControlKind::Label;
-    credit.name = "Label1";
-    credit.bounds = {96, 260, 120, 16};
-    credit.caption = "Made for motorists";
-    credit.font = AboutFont;
-
-    ControlSpec ok;
-    ok.kind = ControlKind::Button;
-    ok.name = "Button1";
-    ok.bounds = {72, 292, 89, 25};
-    // Moved in from a temporary: assigning the two-character literal to the
-    // string in place makes GCC 12 at -O3 warn that its inline buffer may be
-    // used uninitialized (-Wmaybe-uninitialized), a false alarm.
-    ok.caption = std::string("OK");
-    ok.font = AboutFont;
-    ok.tabOrder = 0;
-    ok.events = {{ControlEvent::Click, "Button1Click"}};
-
-    f.controls = {ok, dedication, image, credit};
+    f.controls = {
+        Button("Button1", {72, 292, 89, 25}, "OK", 0, "Button1Click"),
+        WrappedLabel("Label2", {16, 140, 195, 112},
+                     "For every motorist who has stood at the pump doing sums in their "
+                     "head, and for all who count their pence as carefully as their "
+                     "miles. May your tank stay full and your journeys cost you little.",
+                     "Button1Click"),
+        Image("Image1", {16, 8, 201, 129}, ":/vantorel/about.png",
+              "A red car passing a fuel pump on a country road"),
+        Label("Label1", {96, 260, 120, 16}, "Made for motorists"),
+    };
     return f;
 }
 
@@ -86,13 +100,13 @@ TForm2::~TForm2() = default;
 
 void TForm2::Button1Click() {
     hide();
-    if (Converter) {
-        Converter->SetEnabled(true);
-        Converter->BringToFront();
+    if (platform::TForm* owner = Owner()) {
+        owner->SetEnabled(true);
+        owner->BringToFront();
     }
 }
 
-void TForm2::MinimizedAlone() {
+void TForm2::MinimisedAlone() {
     // Minimised on its own, About is put away as by OK: nothing waits on a
     // window the user cannot see. Its state stays minimised while it is
     // hidden (clearing it would map the window again); it comes back

@@ -18,8 +18,8 @@ public:
     platform::TImage* Image1 = nullptr;
     platform::TLabel* Label1 = nullptr;
 
-    // Hides this window, re-enables the main window and brings it to the
-    // front.
+    // Hides this window, re-enables its owner (the main window) and brings
+    // that to the front.
     void Button1Click();
 
 protected:
@@ -28,7 +28,7 @@ protected:
     bool CloseQuery() override;
     // Minimising About on its own (its owner, the main window, stays on
     // screen) dismisses it like OK.
-    void MinimizedAlone() override;
+    void MinimisedAlone() override;
 };
 
 // The About window, created hidden at start-up and owned by the application

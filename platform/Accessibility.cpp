@@ -1,7 +1,6 @@
 #include "Accessibility.h"
 
 #include "Controls.h"
-#include "Form.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -30,9 +29,12 @@ namespace {
 // layout was loaded still tells the truth.
 class FormInterface : public QAccessibleWidget {
 public:
-    explicit FormInterface(TForm* form) : QAccessibleWidget(form, QAccessible::Window) {}
+    explicit FormInterface(QWidget* form) : QAccessibleWidget(form, QAccessible::Window) {}
     QAccessible::Role role() const override {
-        return WindowRole(static_cast<const TForm*>(widget())->BuiltLayout().border);
+        // Looked up each time: while the form is being destroyed, it is no
+        // longer an AccessibleWindow.
+        const auto* window = dynamic_cast<const AccessibleWindow*>(object());
+        return window ? WindowRole(window->WindowBorder()) : QAccessible::Window;
     }
 };
 
@@ -324,9 +326,10 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
     if (!object || !object->isWidgetType())
         return nullptr;
     // Asked once per class of the object's class chain, most derived first:
-    // answer at the class this layer knows.
-    if (className == QLatin1String(TForm::staticMetaObject.className()))
-        return new FormInterface(static_cast<TForm*>(object));
+    // a window answers at its own class, a control at the class this layer
+    // knows.
+    if (dynamic_cast<const AccessibleWindow*>(object))
+        return new FormInterface(static_cast<QWidget*>(object));
     if (className == QLatin1String(TImage::staticMetaObject.className()))
         return new ImageInterface(static_cast<TImage*>(object));
     if (className == QLatin1String(TEdit::staticMetaObject.className()))

@@ -32,6 +32,21 @@ namespace platform {
 // The role screen readers are given for a form with this border.
 QAccessible::Role WindowRole(BorderStyle border);
 
+// A top-level widget that tells screen readers what kind of window it is:
+// they are given WindowRole(WindowBorder()), read each time they ask, so an
+// interface obtained before the window had its layout still tells the
+// truth. TForm is one.
+class AccessibleWindow {
+public:
+    virtual BorderStyle WindowBorder() const = 0;
+
+protected:
+    AccessibleWindow() = default;
+    AccessibleWindow(const AccessibleWindow&) = default;
+    AccessibleWindow& operator=(const AccessibleWindow&) = default;
+    ~AccessibleWindow() = default;
+};
+
 // Installs the accessibility factory and the style that marks the focused
 // button for the whole application. Call once, after the QApplication is
 // created and before any window is built.

@@ -7,6 +7,7 @@
 
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
@@ -212,10 +213,8 @@ QString LowerCase(const QString& text, const QLocale& locale) {
 }
 
 QString ApplicationTitleFromPath(const QString& path, const QLocale& locale) {
-    QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    const qsizetype dot = name.indexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        name.truncate(dot);
+    // The file name up to its first '.'.
+    const QString name = QFileInfo(path).baseName();
     if (name.isEmpty())
         return name;
     // The first character (a whole code point) keeps its case.
@@ -349,7 +348,7 @@ void MessageDialog(const std::string& title, const std::string& text) {
     QtMessageBoxes().Show({title, text});
 }
 
-// --- Platform ----------------------------------------------------------------
+// --- QtApplication ------------------------------------------------------------
 
 namespace {
 // Before the application object exists: Qt reads the rounding policy when it
@@ -368,13 +367,13 @@ int& BeforeApplication(int& argc) {
 }
 } // namespace
 
-Platform::Platform(int& argc, char** argv) : QApplication(BeforeApplication(argc), argv) {
+QtApplication::QtApplication(int& argc, char** argv) : QApplication(BeforeApplication(argc), argv) {
     InstallAccessibility();
 }
 
-Platform::~Platform() = default;
+QtApplication::~QtApplication() = default;
 
-bool Platform::notify(QObject* receiver, QEvent* event) {
+bool QtApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
@@ -383,7 +382,7 @@ bool Platform::notify(QObject* receiver, QEvent* event) {
     }
 }
 
-bool Platform::event(QEvent* event) {
+bool QtApplication::event(QEvent* event) {
     if (event->type() == QEvent::LocaleChange && current)
         InvokeHandler([] { current->SettingsChanged(); });
     return QApplication::event(event);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The application object and what surrounds the message loop: the Qt
-// application itself (Platform), the forms it owns, the title, the icon, the
+// application itself (QtApplication), the forms it owns, the title, the icon, the
 // central box for errors that escape an event handler, and message boxes.
 
 #include "Controls.h"
@@ -27,8 +27,8 @@ class TForm;
 // How the launcher asked for the main window to be shown.
 enum class ShowRequest {
     Normal,
-    Maximized,           // open maximised
-    MinimizedNoActivate, // only a minimised task-bar entry until restored
+    Maximised,           // open maximised
+    MinimisedNoActivate, // only a minimised task-bar entry until restored
 };
 
 // The show request this process was started with. Desktop launchers on Linux
@@ -91,17 +91,17 @@ void MessageDialog(const std::string& title, const std::string& text);
 
 // --- The Qt application ------------------------------------------------------
 
-// Platform initialisation: the one QApplication of the process. As a safety
+// The one QApplication of the process. As a safety
 // net it catches whatever escapes an event's delivery and shows it in the
 // uncaught-error box, and it passes the system's settings-change notice
 // (QEvent::LocaleChange posted to the application) to the TApplication.
-class Platform : public QApplication {
+class QtApplication : public QApplication {
     Q_OBJECT
 public:
     // Sets Qt's high-DPI rounding policy to whole device pixel ratios before
     // the application starts (see Application.cpp).
-    Platform(int& argc, char** argv);
-    ~Platform() override;
+    QtApplication(int& argc, char** argv);
+    ~QtApplication() override;
 
     bool notify(QObject* receiver, QEvent* event) override;
 
@@ -113,7 +113,7 @@ protected:
 
 class TApplication {
 public:
-    // Needs the Platform (or any QApplication) to exist. Computes the title
+    // Needs the QtApplication (or any QApplication) to exist. Computes the title
     // from `executablePath` (the running executable when empty) and sets the
     // application icon from `iconPath` when that picture exists.
     explicit TApplication(const QString& iconPath = {}, const QString& executablePath = {});

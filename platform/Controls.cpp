@@ -60,18 +60,18 @@ bool SilentFocus::Active() {
     return silentFocusDepth > 0;
 }
 
-// --- EventSlots --------------------------------------------------------------
+// --- EventHandlers --------------------------------------------------------------
 
-void EventSlots::Bind(ControlEvent event, Handler handler) {
+void EventHandlers::Bind(ControlEvent event, Handler handler) {
     handlers_[static_cast<std::size_t>(event)] = std::move(handler);
 }
 
-void EventSlots::UnbindAll() {
+void EventHandlers::UnbindAll() {
     for (Handler& handler : handlers_)
         handler = nullptr;
 }
 
-void EventSlots::Fire(ControlEvent event) const {
+void EventHandlers::Fire(ControlEvent event) const {
     const Handler& handler = handlers_[static_cast<std::size_t>(event)];
     if (handler)
         InvokeHandler(handler);

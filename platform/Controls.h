@@ -57,9 +57,9 @@ private:
 };
 
 // Handlers bound per event.
-class EventSlots {
+class EventHandlers {
 public:
-    virtual ~EventSlots() = default;
+    virtual ~EventHandlers() = default;
     void Bind(ControlEvent event, Handler handler);
     void UnbindAll();
 
@@ -80,7 +80,7 @@ private:
 //           handles its own first activation (EnterAtFirstActivation).
 // Focus from anything but the mouse selects the whole text before the enter
 // handler runs; a click places the caret and selects nothing. No length limit.
-class TEdit : public QLineEdit, public EventSlots {
+class TEdit : public QLineEdit, public EventHandlers {
     Q_OBJECT
 public:
     explicit TEdit(QWidget* parent = nullptr);
@@ -113,7 +113,7 @@ private:
 // A text label: optional auto-size to its text on one line (grows right and
 // down from its top left), word wrap and transparent background. Click is a
 // left-button click.
-class TLabel : public QLabel, public EventSlots {
+class TLabel : public QLabel, public EventHandlers {
     Q_OBJECT
 public:
     explicit TLabel(QWidget* parent = nullptr);
@@ -135,7 +135,7 @@ private:
 // A push button. Click runs on a mouse click, on Space, and on Enter through
 // the form (TForm handles Enter for the whole window, default button
 // included), so the button itself lets Enter pass to its window.
-class TButton : public QPushButton, public EventSlots {
+class TButton : public QPushButton, public EventHandlers {
     Q_OBJECT
 public:
     explicit TButton(QWidget* parent = nullptr);

@@ -1,12 +1,13 @@
 #include "Desktop.h"
 
+#include "XcbLibrary.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
 #include <cstdint>
 #include <cstdlib>
-#include <dlfcn.h>
 
 #if QT_CONFIG(xcb)
 #include <QtGui/qguiapplication_platform.h>
@@ -18,11 +19,11 @@ namespace {
 
 // Follows one window's native state; a child of the widget, so it goes with
 // it, and of no use once the native window it listens to is gone.
-class MinimizeWatch : public QObject {
+class MinimiseWatch : public QObject {
 public:
-    MinimizeWatch(QWidget* window, std::function<void()> handler)
+    MinimiseWatch(QWidget* window, std::function<void()> handler)
         : QObject(window), window_(window), handler_(std::move(handler)) {
-        setObjectName(QStringLiteral("vantorel-minimize-watch"));
+        setObjectName(QStringLiteral("vantorel-minimise-watch"));
         // QWindow reports the state it is asked for at once, before the
         // platform confirms it: on Wayland that is the only sign of a
         // minimise (Qt's decoration asks for it, and xdg-shell reports no
@@ -52,8 +53,8 @@ private:
 
 class AttachAtShow : public QObject {
 public:
-    AttachAtShow(QWidget* window, QWidget* owner, std::function<void()> onMinimizedAlone)
-        : QObject(window), owner_(owner), handler_(std::move(onMinimizedAlone)) {
+    AttachAtShow(QWidget* window, QWidget* owner, std::function<void()> onMinimisedAlone)
+        : QObject(window), owner_(owner), handler_(std::move(onMinimisedAlone)) {
         window->installEventFilter(this);
     }
 
@@ -69,7 +70,7 @@ protected:
         handling_ = false;
         auto* window = static_cast<QWidget*>(watched);
         SetTransientOwner(window, owner_);
-        OnMinimizedAlone(window, handler_);
+        OnMinimisedAlone(window, handler_);
         return true;
     }
 
@@ -80,9 +81,7 @@ private:
 };
 
 #if QT_CONFIG(xcb)
-// libxcb's entry points, looked up at run time: the xcb platform plugin
-// links libxcb, so it is loaded whenever the program runs on X11, and the
-// program gains no link-time dependency of its own.
+// libxcb's entry points (XcbLibrary.h).
 struct XcbCookie {
     unsigned int sequence;
 };
@@ -134,19 +133,20 @@ Xcb XcbFor(const QWidget* window) {
         QGuiApplication::platformName() != QLatin1String("xcb"))
         return xcb;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    void* lib = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD);
-    if (!x11 || !lib)
+    void* lib = OpenXcbLibrary(XcbLoad::OnlyIfLoaded);
+    if (!x11 || !lib) {
+        CloseXcbLibrary(lib);
         return xcb;
-    xcb.getGeometry = reinterpret_cast<XcbGetGeometry>(dlsym(lib, "xcb_get_geometry"));
-    xcb.getGeometryReply =
-        reinterpret_cast<XcbGetGeometryReply>(dlsym(lib, "xcb_get_geometry_reply"));
-    xcb.configureWindow = reinterpret_cast<XcbConfigureWindow>(dlsym(lib, "xcb_configure_window"));
-    xcb.flush = reinterpret_cast<XcbFlush>(dlsym(lib, "xcb_flush"));
-    xcb.internAtom = reinterpret_cast<XcbInternAtom>(dlsym(lib, "xcb_intern_atom"));
-    xcb.internAtomReply = reinterpret_cast<XcbInternAtomReply>(dlsym(lib, "xcb_intern_atom_reply"));
-    xcb.changeProperty = reinterpret_cast<XcbChangeProperty>(dlsym(lib, "xcb_change_property"));
+    }
+    xcb.getGeometry = XcbFunction<XcbGetGeometry>(lib, "xcb_get_geometry");
+    xcb.getGeometryReply = XcbFunction<XcbGetGeometryReply>(lib, "xcb_get_geometry_reply");
+    xcb.configureWindow = XcbFunction<XcbConfigureWindow>(lib, "xcb_configure_window");
+    xcb.flush = XcbFunction<XcbFlush>(lib, "xcb_flush");
+    xcb.internAtom = XcbFunction<XcbInternAtom>(lib, "xcb_intern_atom");
+    xcb.internAtomReply = XcbFunction<XcbInternAtomReply>(lib, "xcb_intern_atom_reply");
+    xcb.changeProperty = XcbFunction<XcbChangeProperty>(lib, "xcb_change_property");
     // The library stays loaded for as long as the plugin does.
-    dlclose(lib);
+    CloseXcbLibrary(lib);
     if (xcb.getGeometry && xcb.getGeometryReply && xcb.configureWindow && xcb.flush &&
         xcb.internAtom && xcb.internAtomReply && xcb.changeProperty)
         xcb.connection = x11->connection();
@@ -252,19 +252,19 @@ QWidget* TransientOwner(const QWidget* window) {
     return nullptr;
 }
 
-void OnMinimizedAlone(QWidget* window, std::function<void()> handler) {
+void OnMinimisedAlone(QWidget* window, std::function<void()> handler) {
     if (!window)
         return;
-    for (QObject* old : window->findChildren<QObject*>(QStringLiteral("vantorel-minimize-watch"),
+    for (QObject* old : window->findChildren<QObject*>(QStringLiteral("vantorel-minimise-watch"),
                                                        Qt::FindDirectChildrenOnly))
         delete old;
     window->winId();
-    new MinimizeWatch(window, std::move(handler));
+    new MinimiseWatch(window, std::move(handler));
 }
 
-void AttachToOwnerAtShow(QWidget* window, QWidget* owner, std::function<void()> onMinimizedAlone) {
+void AttachToOwnerAtShow(QWidget* window, QWidget* owner, std::function<void()> onMinimisedAlone) {
     if (window)
-        new AttachAtShow(window, owner, std::move(onMinimizedAlone));
+        new AttachAtShow(window, owner, std::move(onMinimisedAlone));
 }
 
 namespace {

@@ -43,13 +43,13 @@ QWidget* TransientOwner(const QWidget* window);
 // the compositor or Qt's own window decoration) minimises `window` while its
 // transient owner is not minimised. Creates the native window when needed.
 // Watching again replaces the handler; the watch ends with the window.
-void OnMinimizedAlone(QWidget* window, std::function<void()> handler);
+void OnMinimisedAlone(QWidget* window, std::function<void()> handler);
 
 // Both of the above, done as `window` is shown, after Qt has placed it and
 // before its native window is mapped. For a QDialog: Qt centres a dialog
 // over its transient parent, while the program's boxes centre on the
 // screen, so the link is made after Qt's placement.
-void AttachToOwnerAtShow(QWidget* window, QWidget* owner, std::function<void()> onMinimizedAlone);
+void AttachToOwnerAtShow(QWidget* window, QWidget* owner, std::function<void()> onMinimisedAlone);
 
 // The size of `window`'s native window as the X server has it, in device
 // pixels: what the window manager gave it, which Qt's own figure runs ahead

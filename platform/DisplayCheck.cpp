@@ -1,5 +1,7 @@
 #include "DisplayCheck.h"
 
+#include "XcbLibrary.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -9,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <mutex>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -33,9 +34,7 @@ const char* PluginFile(const std::string& plugin) {
     return nullptr;
 }
 
-// libxcb's entry points, looked up at run time: the xcb platform plugin
-// links libxcb anyway, so it is already loaded in this process, and the
-// program gains no link-time dependency of its own.
+// libxcb's entry points (XcbLibrary.h).
 struct XcbConnection;
 using XcbConnect = XcbConnection* (*)(const char*, int*);
 using XcbHasError = int (*)(XcbConnection*);
@@ -212,12 +211,13 @@ bool PlatformPluginInstalled(const std::string& plugin) {
 }
 
 bool XServerAnswers(const std::string& display) {
-    static void* const xcb = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
+    // Kept loaded: the xcb plugin loads it next anyway.
+    static void* const xcb = OpenXcbLibrary(XcbLoad::IfNeeded);
     if (!xcb)
         return false; // without libxcb the xcb plugin cannot load either
-    const auto connect = reinterpret_cast<XcbConnect>(dlsym(xcb, "xcb_connect"));
-    const auto hasError = reinterpret_cast<XcbHasError>(dlsym(xcb, "xcb_connection_has_error"));
-    const auto disconnect = reinterpret_cast<XcbDisconnect>(dlsym(xcb, "xcb_disconnect"));
+    const auto connect = XcbFunction<XcbConnect>(xcb, "xcb_connect");
+    const auto hasError = XcbFunction<XcbHasError>(xcb, "xcb_connection_has_error");
+    const auto disconnect = XcbFunction<XcbDisconnect>(xcb, "xcb_disconnect");
     if (!connect || !hasError || !disconnect)
         return false;
     // A whole connection set-up, authorisation included, as the plugin

@@ -26,7 +26,7 @@ constexpr int LeaveFillingStateMilliseconds = 100;
 
 Qt::Alignment ToQt(Alignment a) {
     switch (a) {
-    case Alignment::Center:
+    case Alignment::Centre:
         return Qt::AlignHCenter | Qt::AlignTop;
     case Alignment::Right:
         return Qt::AlignRight | Qt::AlignTop;
@@ -43,11 +43,11 @@ Qt::WindowFlags FlagsFor(const FormLayout& layout) {
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (layout.borderIcons.systemMenu)
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (layout.borderIcons.minimize)
+    if (layout.borderIcons.minimise)
         flags |= Qt::WindowMinimizeButtonHint;
     // Maximise works although the border does not resize (see
     // ApplySizeConstraints).
-    if (layout.borderIcons.maximize)
+    if (layout.borderIcons.maximise)
         flags |= Qt::WindowMaximizeButtonHint;
     return flags;
 }
@@ -84,44 +84,20 @@ TForm::~TForm() {
     // The handlers belong to the derived form, which is gone by now; Qt may
     // still move the focus while it destroys the controls.
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (auto* sink = dynamic_cast<EventSlots*>(child))
+        if (auto* sink = dynamic_cast<EventHandlers*>(child))
             sink->UnbindAll();
     }
 }
 
 void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
-    std::map<std::string, Handler> table(handlers.begin(), handlers.end());
+    const std::map<std::string, Handler> table(handlers.begin(), handlers.end());
 
     setObjectName(QString::fromStdString(layout.name));
     setWindowTitle(QString::fromStdString(layout.caption));
     setWindowFlags(FlagsFor(layout));
-
-    lineHeight_ = layout.designLineHeight;
-    built_ = layout;
-    if (layout.scaled) {
-        const QScreen* s = screen();
-        const double ppi = s ? s->logicalDotsPerInch() : layout.designPpi;
-        FontSpec scaledFont = layout.font;
-        scaledFont.pixelSize = ScaledFontSize(layout.font.pixelSize, ppi, layout.designPpi);
-        // The window font's two sizes are measured from the face of the
-        // controls' font, at the size the controls get for the line height
-        // that the window font's size suggests. That is nearly always the
-        // line height measured, so the one font loaded for measuring is the
-        // font the controls are built in; where it is not, the layout is
-        // scaled for the measured height all the same.
-        const int expected = std::max(1, MulDivRound(layout.designLineHeight, scaledFont.pixelSize,
-                                                     std::max(1, layout.font.pixelSize)));
-        FormLayout expectedLayout = ScaleLayout(layout, expected);
-        const LineHeightMeter meter(BuildingFont(expectedLayout));
-        lineHeight_ = EffectiveLineHeight(meter.Height(scaledFont), meter.Height(layout.font),
-                                          layout.designLineHeight);
-        built_ =
-            lineHeight_ == expected ? std::move(expectedLayout) : ScaleLayout(layout, lineHeight_);
-    } else {
-        built_ = DesignPixelLayout(layout);
-    }
-
+    ScaleForScreen(layout);
     ApplySizeConstraints();
+
     // The controls are built in their own font, so that no other font is
     // loaded while they are: an edit box lays its text out while it is
     // constructed, first in the application's font and then in its window's,
@@ -132,93 +108,16 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
     setFont(buildingFont);
 
     std::vector<std::pair<int, QWidget*>> focusable;
-
     for (ControlSpec& control : built_.controls) {
-        QWidget* widget = nullptr;
-        EventSlots* sink = nullptr;
-        const QRect bounds(control.bounds.left, control.bounds.top, control.bounds.width,
-                           control.bounds.height);
-        switch (control.kind) {
-        case ControlKind::Edit: {
-            auto* edit = new TEdit(this);
-            edit->setFont(MakeFont(control.font));
-            edit->setText(QString::fromStdString(control.caption));
-            edit->setCursorPosition(0);
-            // An edit box keeps the height its font gives it.
-            const int height = edit->sizeHint().height();
-            edit->setGeometry(bounds.left(), bounds.top(), bounds.width(), height);
-            control.bounds.height = height;
-            widget = edit;
-            sink = edit;
-            break;
-        }
-        case ControlKind::Label: {
-            auto* label = new TLabel(this);
-            label->setFont(MakeFont(control.font));
-            label->setAlignment(ToQt(control.alignment));
-            label->setWordWrap(control.wordWrap);
-            label->SetTransparent(control.transparent);
-            label->setGeometry(bounds);
-            label->SetCaption(control.caption);
-            label->SetAutoSize(control.autoSize);
-            widget = label;
-            sink = label;
-            break;
-        }
-        case ControlKind::Button: {
-            auto* button = new TButton(this);
-            button->setFont(MakeFont(control.font));
-            button->SetCaption(control.caption);
-            button->setGeometry(bounds);
-            if (control.defaultButton) {
-                button->setDefault(true); // paints the default frame
-                defaultButton_ = button;
-            }
-            widget = button;
-            sink = button;
-            break;
-        }
-        case ControlKind::Image: {
-            auto* image = new TImage(this);
-            image->setGeometry(bounds);
-            if (!control.picture.empty()) {
-                const Picture picture = PictureFor(control.picture);
-                image->SetPictureSource(picture.path, picture.devicePixelRatio);
-            }
-            widget = image;
-            break;
-        }
-        }
+        QWidget* widget = CreateControl(control);
         widget->setObjectName(QString::fromStdString(control.name));
         // Text keeps the palette's colour for its role (window text for a
         // label, text for an edit box, button text for a button), as the
         // background does: black on a light theme, readable on a dark one.
-        if (control.tabOrder >= 0) {
-            widget->setFocusPolicy(Qt::StrongFocus);
+        SetFocusPolicy(*widget, control);
+        if (control.tabOrder >= 0)
             focusable.emplace_back(control.tabOrder, widget);
-        } else if (control.kind == ControlKind::Button) {
-            widget->setFocusPolicy(Qt::ClickFocus);
-        } else if (control.kind != ControlKind::Edit) {
-            widget->setFocusPolicy(Qt::NoFocus);
-        } else {
-            widget->setFocusPolicy(Qt::ClickFocus);
-        }
-
-        for (const EventBinding& binding : control.events) {
-            auto it = table.find(binding.handler);
-            if (it == table.end())
-                throw std::logic_error("control '" + control.name +
-                                       "' is bound to unknown handler '" + binding.handler + "'");
-            if (!sink)
-                throw std::logic_error("control '" + control.name + "' has no events");
-            const bool editOnly = binding.event == ControlEvent::Change ||
-                                  binding.event == ControlEvent::Enter ||
-                                  binding.event == ControlEvent::Exit;
-            if (editOnly && control.kind != ControlKind::Edit)
-                throw std::logic_error(std::string("control '") + control.name + "' has no " +
-                                       EventName(binding.event) + " event");
-            sink->Bind(binding.event, it->second);
-        }
+        BindEvents(control, dynamic_cast<EventHandlers*>(widget), table);
     }
 
     applicationFont.reset();
@@ -226,7 +125,113 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
 
     // Names, descriptions and labels' connections, for screen readers.
     ApplyAccessibility(*this, built_.controls);
+    SetTabOrder(std::move(focusable));
+}
 
+void TForm::ScaleForScreen(const FormLayout& layout) {
+    lineHeight_ = layout.designLineHeight;
+    built_ = layout;
+    if (!layout.scaled) {
+        built_ = DesignPixelLayout(layout);
+        return;
+    }
+    const QScreen* s = screen();
+    const double ppi = s ? s->logicalDotsPerInch() : layout.designPpi;
+    FontSpec scaledFont = layout.font;
+    scaledFont.pixelSize = ScaledFontSize(layout.font.pixelSize, ppi, layout.designPpi);
+    // The window font's two sizes are measured from the face of the
+    // controls' font, at the size the controls get for the line height
+    // that the window font's size suggests. That is nearly always the
+    // line height measured, so the one font loaded for measuring is the
+    // font the controls are built in; where it is not, the layout is
+    // scaled for the measured height all the same.
+    const int expected = std::max(1, MulDivRound(layout.designLineHeight, scaledFont.pixelSize,
+                                                 std::max(1, layout.font.pixelSize)));
+    FormLayout expectedLayout = ScaleLayout(layout, expected);
+    const LineHeightMeter meter(BuildingFont(expectedLayout));
+    lineHeight_ = EffectiveLineHeight(meter.Height(scaledFont), meter.Height(layout.font),
+                                      layout.designLineHeight);
+    built_ = lineHeight_ == expected ? std::move(expectedLayout) : ScaleLayout(layout, lineHeight_);
+}
+
+QWidget* TForm::CreateControl(ControlSpec& control) {
+    const QRect bounds(control.bounds.left, control.bounds.top, control.bounds.width,
+                       control.bounds.height);
+    switch (control.kind) {
+    case ControlKind::Edit: {
+        auto* edit = new TEdit(this);
+        edit->setFont(MakeFont(control.font));
+        edit->setText(QString::fromStdString(control.caption));
+        edit->setCursorPosition(0);
+        // An edit box keeps the height its font gives it.
+        const int height = edit->sizeHint().height();
+        edit->setGeometry(bounds.left(), bounds.top(), bounds.width(), height);
+        control.bounds.height = height;
+        return edit;
+    }
+    case ControlKind::Label: {
+        auto* label = new TLabel(this);
+        label->setFont(MakeFont(control.font));
+        label->setAlignment(ToQt(control.alignment));
+        label->setWordWrap(control.wordWrap);
+        label->SetTransparent(control.transparent);
+        label->setGeometry(bounds);
+        label->SetCaption(control.caption);
+        label->SetAutoSize(control.autoSize);
+        return label;
+    }
+    case ControlKind::Button: {
+        auto* button = new TButton(this);
+        button->setFont(MakeFont(control.font));
+        button->SetCaption(control.caption);
+        button->setGeometry(bounds);
+        if (control.defaultButton) {
+            button->setDefault(true); // paints the default frame
+            defaultButton_ = button;
+        }
+        return button;
+    }
+    case ControlKind::Image:
+        break;
+    }
+    auto* image = new TImage(this);
+    image->setGeometry(bounds);
+    if (!control.picture.empty()) {
+        const Picture picture = PictureFor(control.picture);
+        image->SetPictureSource(picture.path, picture.devicePixelRatio);
+    }
+    return image;
+}
+
+void TForm::SetFocusPolicy(QWidget& widget, const ControlSpec& control) {
+    if (control.tabOrder >= 0)
+        widget.setFocusPolicy(Qt::StrongFocus);
+    else if (control.kind == ControlKind::Button || control.kind == ControlKind::Edit)
+        widget.setFocusPolicy(Qt::ClickFocus);
+    else
+        widget.setFocusPolicy(Qt::NoFocus);
+}
+
+void TForm::BindEvents(const ControlSpec& control, EventHandlers* sink,
+                       const std::map<std::string, Handler>& table) {
+    for (const EventBinding& binding : control.events) {
+        auto it = table.find(binding.handler);
+        if (it == table.end())
+            throw std::logic_error("control '" + control.name + "' is bound to unknown handler '" +
+                                   binding.handler + "'");
+        if (!sink)
+            throw std::logic_error("control '" + control.name + "' has no events");
+        const bool editOnly = binding.event == ControlEvent::Change ||
+                              binding.event == ControlEvent::Enter ||
+                              binding.event == ControlEvent::Exit;
+        if (editOnly && control.kind != ControlKind::Edit)
+            throw std::logic_error(std::string("control '") + control.name + "' has no " +
+                                   EventName(binding.event) + " event");
+        sink->Bind(binding.event, it->second);
+    }
+}
+
+void TForm::SetTabOrder(std::vector<std::pair<int, QWidget*>> focusable) {
     std::stable_sort(focusable.begin(), focusable.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     tabOrder_.clear();
@@ -297,7 +302,7 @@ void TForm::changeEvent(QEvent* e) {
         // A window shown minimised without activation is activated for the
         // first time when it is restored.
         setAttribute(Qt::WA_ShowWithoutActivating, false);
-        if (!centred_ && built_.centerOnFirstShow && isVisible() &&
+        if (!centred_ && built_.centreOnFirstShow && isVisible() &&
             !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
             centred_ = true;
             CentreOnScreen();
@@ -345,7 +350,7 @@ void TForm::setVisible(bool visible) {
     // first restored to its normal state.
     const bool normal =
         !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
-    if (visible && !centred_ && normal && built_.centerOnFirstShow) {
+    if (visible && !centred_ && normal && built_.centreOnFirstShow) {
         centred_ = true;
         CentreOnScreen();
     }
@@ -415,7 +420,7 @@ void TForm::SetEnabled(bool enabled) {
     savedSelection_ = {};
 }
 
-void TForm::SetOwner(QWidget* owner) {
+void TForm::SetOwner(TForm* owner) {
     owner_ = owner;
 }
 
@@ -429,7 +434,7 @@ void TForm::PrepareOwnedWindow() {
     if (windowState() & Qt::WindowMinimized)
         setWindowState(windowState() & ~Qt::WindowMinimized);
     SetTransientOwner(this, owner_);
-    OnMinimizedAlone(this, [this] { MinimizedAlone(); });
+    OnMinimisedAlone(this, [this] { MinimisedAlone(); });
 }
 
 void TForm::BringToFront() {
@@ -444,7 +449,7 @@ FormLayout TForm::DesignPixelLayout(const FormLayout& layout) {
     // Qt multiplies every logical size by the screen's device pixel ratio.
     // The layout is wanted at `factor` device pixels per design pixel, so it
     // is laid out at factor / ratio logical pixels per design pixel. When the
-    // ratio is a whole number (Qt's rounding policy, set by Platform, makes it
+    // ratio is a whole number (Qt's rounding policy, set by QtApplication, makes it
     // one unless the user overrides it), that is exact; a fractional ratio
     // can only be approached to the nearest logical pixel.
     const QScreen* s = screen();
@@ -507,7 +512,7 @@ constexpr int MaxSizeRequests = 200;
 } // namespace
 
 bool TForm::MaximisableFixedSize() const {
-    return built_.border == BorderStyle::Single && built_.borderIcons.maximize;
+    return built_.border == BorderStyle::Single && built_.borderIcons.maximise;
 }
 
 bool TForm::HeldAtLaidOutSize() const {

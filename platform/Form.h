@@ -15,6 +15,7 @@
 //     but a window with a maximise button can be maximised and restored.
 //   - SetEnabled() keeps the focused control across a disable.
 
+#include "Accessibility.h"
 #include "Controls.h"
 #include "Layout.h"
 
@@ -30,7 +31,7 @@ class QTimer;
 
 namespace platform {
 
-class TForm : public QWidget {
+class TForm : public QWidget, public AccessibleWindow {
     Q_OBJECT
 public:
     using HandlerTable = std::vector<std::pair<std::string, Handler>>;
@@ -64,9 +65,11 @@ public:
 
     // The window this one belongs to (null for the main window). Each time
     // it is shown, this window is made transient for its owner, and
-    // minimising it on its own runs MinimizedAlone().
-    void SetOwner(QWidget* owner);
-    QWidget* Owner() const { return owner_; }
+    // minimising it on its own runs MinimisedAlone().
+    void SetOwner(TForm* owner);
+    TForm* Owner() const { return owner_; }
+
+    BorderStyle WindowBorder() const override { return built_.border; }
 
 protected:
     explicit TForm(QWidget* parent = nullptr);
@@ -82,7 +85,7 @@ protected:
 
     // The user minimised this owned window while its owner stays on screen.
     // Nothing by default.
-    virtual void MinimizedAlone() {}
+    virtual void MinimisedAlone() {}
 
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -96,6 +99,16 @@ public:
     void setVisible(bool visible) override;
 
 private:
+    // The steps of Load(): the layout scaled for the screen (built_ and
+    // lineHeight_), each control by its kind, its focus policy, its events
+    // bound to `table`'s handlers, and the tab order of the focusable ones.
+    void ScaleForScreen(const FormLayout& layout);
+    QWidget* CreateControl(ControlSpec& control);
+    static void SetFocusPolicy(QWidget& widget, const ControlSpec& control);
+    static void BindEvents(const ControlSpec& control, EventHandlers* sink,
+                           const std::map<std::string, Handler>& table);
+    void SetTabOrder(std::vector<std::pair<int, QWidget*>> focusable);
+
     void RunFirstActivation();
     void PrepareOwnedWindow();
     void CentreOnScreen();
@@ -140,7 +153,7 @@ private:
     QTimer* sizeTimer_ = nullptr;
     int sizeRequests_ = 0;
     QPointer<QWidget> focusBeforeDisable_;
-    QPointer<QWidget> owner_;
+    QPointer<TForm> owner_;
     struct Selection {
         bool valid = false;
         int start = -1;

@@ -49,7 +49,7 @@ struct EventBinding {
     friend bool operator==(const EventBinding&, const EventBinding&) = default;
 };
 
-enum class Alignment { Left, Center, Right };
+enum class Alignment { Left, Centre, Right };
 
 struct ControlSpec {
     ControlKind kind = ControlKind::Label;
@@ -85,8 +85,8 @@ enum class BorderStyle {
 
 struct BorderIcons {
     bool systemMenu = true;
-    bool minimize = true;
-    bool maximize = true;
+    bool minimise = true;
+    bool maximise = true;
     friend bool operator==(const BorderIcons&, const BorderIcons&) = default;
 };
 
@@ -96,7 +96,7 @@ struct FormLayout {
     Size clientSize;
     BorderStyle border = BorderStyle::Single;
     BorderIcons borderIcons;
-    bool centerOnFirstShow = true;
+    bool centreOnFirstShow = true;
     FontSpec font;
     // When true the layout is rescaled for the screen's density when the
     // form is built (Scaling.h); when false it is used as drawn, in device

@@ -188,10 +188,10 @@ int main(int argc, char** argv) {
             holdMs = std::max(0, std::atoi(argv[++i]));
     }
 
-    platform::Platform qt(argc, argv);
+    platform::QtApplication qt(argc, argv);
     vantorel::LoadNumberSettings();
     platform::TApplication application;
-    shell::CreateWindows(application);
+    app::CreateWindows(application);
     Converter->show();
     Converter->activateWindow();
     Settle();

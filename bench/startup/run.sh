@@ -32,8 +32,7 @@
 # the ratio of the instruction counts.
 #
 # No platform is forced: with DISPLAY set and no WAYLAND_DISPLAY Qt picks
-# xcb by itself (and the program runs its display check as it does for a
-# user); on Wayland DISPLAY is unset.
+# xcb by itself, as it does for a user; on Wayland DISPLAY is unset.
 # Needs: scripts/install-deps.sh test bench (and valgrind for the counts).
 set -euo pipefail
 

@@ -136,7 +136,7 @@ private slots:
 
     void showNormal() {
         Start();
-        shell::ShowMainWindow(*Converter, ShowRequest::Normal);
+        app::ShowMainWindow(*Converter, ShowRequest::Normal);
         QVERIFY(QTest::qWaitForWindowActive(Converter));
         QVERIFY(!Converter->isMaximized() && !Converter->isMinimized());
         QVERIFY(FromMPG);
@@ -145,7 +145,7 @@ private slots:
 
     void showMaximized() {
         Start();
-        shell::ShowMainWindow(*Converter, ShowRequest::Maximized);
+        app::ShowMainWindow(*Converter, ShowRequest::Maximised);
         QVERIFY(QTest::qWaitForWindowActive(Converter));
         QVERIFY(Converter->isMaximized());
         QVERIFY(FromMPG);
@@ -163,7 +163,7 @@ private slots:
 
     void showMinimizedWithoutActivation() {
         Start();
-        shell::ShowMainWindow(*Converter, ShowRequest::MinimizedNoActivate);
+        app::ShowMainWindow(*Converter, ShowRequest::MinimisedNoActivate);
         QVERIFY(Converter->isMinimized());
         QTest::qWait(100);
         // No first activation yet: the focus has not entered MPGBox.
@@ -184,7 +184,7 @@ private slots:
     void separatorChangeTakesEffectWithoutRestart() {
         Start();
         QCOMPARE(vantorel::DecimalSeparator(), std::string("."));
-        shell::ShowMainWindow(*Converter, ShowRequest::Normal);
+        app::ShowMainWindow(*Converter, ShowRequest::Normal);
         QVERIFY(QTest::qWaitForWindowActive(Converter));
         QTest::keyClicks(Converter->MPGBox, "30");
         QTest::keyClick(Converter->MPGBox, Qt::Key_Return);
@@ -206,7 +206,7 @@ private slots:
 
     void closingTheMainWindowEndsTheProgram() {
         Start();
-        shell::ShowMainWindow(*Converter, ShowRequest::Normal);
+        app::ShowMainWindow(*Converter, ShowRequest::Normal);
         QVERIFY(QTest::qWaitForWindowActive(Converter));
         QStringList steps;
         QTimer::singleShot(50, [&] {

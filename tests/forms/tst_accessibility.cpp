@@ -3,8 +3,7 @@
 // and whether a keyboard user sees which button has the focus. Qt's offscreen
 // platform; the end-to-end test reads the same over AT-SPI in a real X server.
 
-#include "QtTestSupport.h"
-#include "core/NumberText.h"
+#include "ProgramStart.h"
 #include "forms/Convunit.h"
 #include "forms/Unit2.h"
 #include "platform/Application.h"
@@ -16,9 +15,6 @@
 #include <QPixmap>
 #include <algorithm>
 #include <limits>
-
-using platform::TApplication;
-using testing_support::RecordingBoxes;
 
 namespace {
 
@@ -81,22 +77,15 @@ QImage Look(QWidget* widget) {
 
 } // namespace
 
-class TestAccessibility : public QObject {
+class TestAccessibility : public QObject, private testing_support::ProgramStart {
     Q_OBJECT
 
-    std::unique_ptr<TApplication> app;
-    RecordingBoxes boxes;
-
     void Start() {
-        vantorel::SetDecimalSeparatorSource([] { return std::string("."); });
-        vantorel::LoadNumberSettings();
-        app = std::make_unique<TApplication>(QString(), QStringLiteral("/x/MyConv.Exe"));
-        boxes = RecordingBoxes();
-        app->SetMessageBoxes(&boxes);
-        app->CreateForm(Converter);
-        app->CreateForm(Form2);
-        Converter->show();
-        QVERIFY(QTest::qWaitForWindowActive(Converter));
+        Options options;
+        options.executable = QStringLiteral("/x/MyConv.Exe");
+        options.separator = [] { return std::string("."); };
+        StartProgram(options);
+        ShowMainWindow();
     }
 
     void OpenAboutByMouse() {
@@ -109,11 +98,7 @@ class TestAccessibility : public QObject {
 
 private slots:
     void init() { FromMPG = false; }
-    void cleanup() {
-        app.reset();
-        vantorel::SetDecimalSeparatorSource(nullptr);
-        vantorel::LoadNumberSettings();
-    }
+    void cleanup() { StopProgram(); }
 
     void windowsAreAFrameAndADialog() {
         Start();

@@ -4,21 +4,17 @@
 // On the offscreen platform a minimise is what Qt's own Wayland decoration
 // does: a window-state request on the native window.
 
-#include "QtTestSupport.h"
-#include "core/NumberText.h"
+#include "ProgramStart.h"
 #include "forms/Convunit.h"
 #include "forms/Unit2.h"
 #include "platform/Desktop.h"
 
 #include <QMessageBox>
 #include <QWindow>
-#include <memory>
-
-using platform::TApplication;
 
 namespace {
 
-void Minimize(QWidget* w) {
+void Minimise(QWidget* w) {
     w->windowHandle()->setWindowStates(Qt::WindowMinimized);
 }
 
@@ -38,7 +34,7 @@ void MinimiseNextBox(MinimisedBox& box) {
             return;
         box.transientParent = modal->windowHandle()->transientParent();
         box.minimised = true;
-        Minimize(modal);
+        Minimise(modal);
     });
     QTimer::singleShot(3000, [] {
         if (QWidget* modal = QApplication::activeModalWidget())
@@ -48,18 +44,16 @@ void MinimiseNextBox(MinimisedBox& box) {
 
 } // namespace
 
-class TestDesktop : public QObject {
+class TestDesktop : public QObject, private testing_support::ProgramStart {
     Q_OBJECT
 
-    std::unique_ptr<TApplication> app;
-
+    // The program's start-up, with its real message boxes.
     void Start() {
-        vantorel::LoadNumberSettings();
-        app = std::make_unique<TApplication>(QString(), QStringLiteral("/usr/bin/vantorel"));
-        app->CreateForm(Converter);
-        app->CreateForm(Form2);
-        Converter->show();
-        QVERIFY(QTest::qWaitForWindowActive(Converter));
+        Options options;
+        options.separator = [] { return std::string("."); };
+        options.realBoxes = true;
+        StartProgram(options);
+        ShowMainWindow();
     }
 
     void OpenAbout() {
@@ -70,7 +64,7 @@ class TestDesktop : public QObject {
     }
 
 private slots:
-    void cleanup() { app.reset(); }
+    void cleanup() { StopProgram(); }
 
     // Only the native windows are linked: a Qt parent would disable About
     // whenever the main window is disabled, which is all the time it shows.
@@ -91,7 +85,7 @@ private slots:
             OpenAbout();
             QVERIFY(!Form2->isMinimized());
             QVERIFY(!(Form2->windowHandle()->windowStates() & Qt::WindowMinimized));
-            Minimize(Form2);
+            Minimise(Form2);
             QTRY_VERIFY(!Form2->isVisible());
             QTRY_VERIFY(Converter->isEnabled());
             QVERIFY(Converter->isVisible());
@@ -150,7 +144,7 @@ private slots:
     void minimisedWithTheMainWindowAboutStays() {
         Start();
         OpenAbout();
-        Minimize(Converter);
+        Minimise(Converter);
         QTRY_VERIFY(Converter->isMinimized());
         Form2->showMinimized();
         QTest::qWait(50);

@@ -20,6 +20,8 @@
 #include <QWindow>
 #include <QtMath>
 #include <map>
+#include <set>
+#include <stdexcept>
 
 using testing_support::AnswerNextModal;
 using testing_support::ModalSeen;
@@ -130,6 +132,34 @@ private slots:
     void cleanup() {
         StopProgram();
         QVERIFY(Converter == nullptr && Form2 == nullptr);
+    }
+
+    // Each layout names the handlers its events run, and its form registers
+    // them under those names: a name misspelt on either side makes the form
+    // refuse its layout, and a name misspelt on both is not the handler's.
+    void theFormsBindTheHandlersTheirLayoutsName() {
+        const auto refusal = [](const auto& build) {
+            try {
+                build();
+            } catch (const std::logic_error& e) {
+                return QString::fromUtf8(e.what());
+            }
+            return QString();
+        };
+        QCOMPARE(refusal([] { TConverter form; }), QString());
+        QCOMPARE(refusal([] { TForm2 form; }), QString());
+        const auto handlers = [](const platform::FormLayout& layout) {
+            std::set<std::string> names;
+            for (const platform::ControlSpec& c : layout.controls) {
+                for (const platform::EventBinding& b : c.events)
+                    names.insert(b.handler);
+            }
+            return names;
+        };
+        QVERIFY((handlers(ConverterLayout()) ==
+                 std::set<std::string>{"Button1Click", "Button3Click", "DecibelboxClick",
+                                       "MPGBoxClick"}));
+        QVERIFY((handlers(AboutLayout()) == std::set<std::string>{"Button1Click"}));
     }
 
     // --- the converter window ------------------------------------------------

@@ -61,22 +61,29 @@ FormLayout ProbeLayout() {
         c.events = {{ControlEvent::Click, name + "Click"}};
         return c;
     };
-    ControlSpec label;
-    label.kind = ControlKind::Label;
-    label.name = "Caption";
-    label.bounds = {10, 80, 50, 16};
-    label.caption = "Name:";
-    label.font = {"MS Sans Serif", 15};
-    label.autoSize = true;
-    label.describes = "First";
-    label.events = {{ControlEvent::Click, "CaptionClick"}};
-    ControlSpec picture;
-    picture.kind = ControlKind::Image;
-    picture.name = "Picture";
-    picture.bounds = {120, 80, 20, 20};
-    picture.picture = ":/no/such/picture.png";
-    f.controls = {label,
-                  picture,
+    auto label = [](std::string name, Rect r, std::string caption, std::string describes,
+                    std::string handler) {
+        ControlSpec c;
+        c.kind = ControlKind::Label;
+        c.name = std::move(name);
+        c.bounds = r;
+        c.caption = std::move(caption);
+        c.font = {"MS Sans Serif", 15};
+        c.autoSize = true;
+        c.describes = std::move(describes);
+        c.events = {{ControlEvent::Click, std::move(handler)}};
+        return c;
+    };
+    auto image = [](std::string name, Rect r, std::string path) {
+        ControlSpec c;
+        c.kind = ControlKind::Image;
+        c.name = std::move(name);
+        c.bounds = r;
+        c.picture = std::move(path);
+        return c;
+    };
+    f.controls = {label("Caption", {10, 80, 50, 16}, "Name:", "First", "CaptionClick"),
+                  image("Picture", {120, 80, 20, 20}, ":/no/such/picture.png"),
                   edit("First", {10, 10, 90, 24}, "alpha", 0),
                   edit("Second", {10, 45, 90, 24}, "beta", 1),
                   button("Other", {120, 10, 90, 28}, "Other", 2, false),

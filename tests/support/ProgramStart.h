@@ -3,7 +3,7 @@
 // The program's own start-up, for the Qt tests of its windows and its shell:
 // the number settings, the application object and the windows, created by
 // the shell as the program creates them, with the boxes recorded instead of
-// shown. The test program's main() has made the Qt application
+// shown unless asked. The test program's main() has made the Qt application
 // (VANTOREL_QTEST_MAIN).
 
 #include "QtTestSupport.h"
@@ -27,6 +27,9 @@ public:
         QString icon;
         // The program's own by default: the user's locale.
         vantorel::DecimalSeparatorSource separator = &platform::ApplyUserLocale;
+        // The message boxes are recorded (`boxes`) unless they are to be
+        // shown for real.
+        bool realBoxes = false;
     };
 
     // The windows exist; none is shown.
@@ -35,14 +38,15 @@ public:
         vantorel::LoadNumberSettings();
         app = std::make_unique<platform::TApplication>(options.icon, options.executable);
         boxes = RecordingBoxes();
-        app->SetMessageBoxes(&boxes);
-        shell::CreateWindows(*app);
+        if (!options.realBoxes)
+            app->SetMessageBoxes(&boxes);
+        app::CreateWindows(*app);
     }
 
     // Shows the main window as the program does when the launcher asks
     // for nothing, and waits for its activation.
     void ShowMainWindow() {
-        shell::ShowMainWindow(*Converter, platform::ShowRequest::Normal);
+        app::ShowMainWindow(*Converter, platform::ShowRequest::Normal);
         QVERIFY(QTest::qWaitForWindowActive(Converter));
     }
 

@@ -105,7 +105,7 @@ inline void AnswerNextModal(ModalSeen& seen, Qt::Key key, QWidget* mainWindow = 
 // safety net and settings-change notice are part of what is tested.
 #define VANTOREL_QTEST_MAIN(TestClass)                                                             \
     int main(int argc, char** argv) {                                                              \
-        platform::Platform app(argc, argv);                                                        \
+        platform::QtApplication app(argc, argv);                                                   \
         TestClass test;                                                                            \
         return QTest::qExec(&test, argc, argv);                                                    \
     }
