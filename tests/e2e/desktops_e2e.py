@@ -384,6 +384,12 @@ class KWinSession(base.Session):
             ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
              "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"], env=self.env),
             20, "KWin on the session bus")
+        # KWin takes its bus name before it has registered its scripting
+        # object: wait for the object, which every request goes through.
+        wait_for(lambda: subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting",
+             "org.freedesktop.DBus.Introspectable.Introspect"], env=self.env,
+            capture_output=True, text=True).returncode == 0, 20, "KWin's scripting object")
         self.scripts = 0
         log(f"kwin_wayland on socket {KWIN_SOCKET}")
 
