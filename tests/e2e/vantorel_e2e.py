@@ -240,7 +240,9 @@ class X:
         """Viewable windows of the program with exactly this title."""
         out = run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.s.app.pid), "--name",
                    f"^{name}$"], env=self.s.env, check=False)
-        return [int(w) for w in out.split()]
+        # xdotool can meet one window twice while a window manager reparents
+        # it during the search: each window once, in xdotool's order.
+        return list(dict.fromkeys(int(w) for w in out.split()))
 
     def geometry(self, wid):
         """Position of the client area on the screen and its size, in device
