@@ -735,6 +735,14 @@ def scenario_dark(d, shots):
 
 # ------------------------------------------------------------------ main
 
+def failure_screenshot(session, path):
+    """The whole screen after a failure, where the X server still answers."""
+    try:
+        run(["import", "-window", "root", path], env=session.env, timeout=20)
+    except Exception:
+        pass
+
+
 def inner(args):
     base.arm_time_limit(args.timeout)
     driver = None
@@ -758,18 +766,12 @@ def inner(args):
             base.report_failure(e, None)
             name = "kwin.log" if kwin else "mutter.log"
             print(f"{name}:\n" + session.read_log(name)[-3000:], flush=True)
-            try:
-                run(["import", "-window", "root", os.path.join(
-                    args.screenshots, f"failure-desktop-{args.scenario}.png")],
-                    env=session.env, timeout=20)
-            except Exception:
-                pass
+            failure_screenshot(session, os.path.join(
+                args.screenshots, f"failure-desktop-{args.scenario}.png"))
             return 1
         finally:
             signal.alarm(0)
-            text = session.read_log("app.log").strip()
-            if text:
-                print("Program output:\n" + text[-4000:], flush=True)
+            base.print_program_output(session, last=4000)
             session.close()
     if wayland:
         session = wl.WaylandSession(args)
@@ -798,19 +800,13 @@ def inner(args):
         return 0
     except Exception as e:
         base.report_failure(e, driver)
-        try:
-            tag = args.wm or args.theme or f"scale{args.scale}"
-            run(["import", "-window", "root",
-                 os.path.join(args.screenshots, f"failure-desktop-{args.scenario}-{tag}.png")],
-                env=session.env, timeout=20)
-        except Exception:
-            pass
+        tag = args.wm or args.theme or f"scale{args.scale}"
+        failure_screenshot(session, os.path.join(
+            args.screenshots, f"failure-desktop-{args.scenario}-{tag}.png"))
         return 1
     finally:
         signal.alarm(0)
-        text = session.read_log("app.log").strip()
-        if text:
-            print("Program output:\n" + text[-4000:], flush=True)
+        base.print_program_output(session, last=4000)
         if wayland and driver is not None and driver.failures:
             print("weston:\n" + session.read_log("weston.log")[-3000:], flush=True)
         session.close()

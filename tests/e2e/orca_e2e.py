@@ -353,9 +353,7 @@ def main():
     finally:
         signal.alarm(0)
         orca.stop()
-        text = session.read_log("app.log").strip()
-        if text:
-            print("Program output:\n" + text, flush=True)
+        e2e.print_program_output(session)
         try:
             os.makedirs(args.screenshots, exist_ok=True)
             saved = os.path.join(args.screenshots, f"orca-debug-{args.dpi}dpi.log")

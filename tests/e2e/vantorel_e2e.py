@@ -1429,10 +1429,16 @@ def inner(args):
         return 1
     finally:
         signal.alarm(0)
-        text = session.read_log("app.log").strip()
-        if text:
-            print("Program output:\n" + text, flush=True)
+        print_program_output(session)
         session.close()
+
+
+def print_program_output(session, last=None):
+    """The program's own output (app.log), only its last characters when
+    last is given."""
+    text = session.read_log("app.log").strip()
+    if text:
+        print("Program output:\n" + (text[-last:] if last else text), flush=True)
 
 
 def argument_parser(timeout=120):
