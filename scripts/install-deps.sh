@@ -53,34 +53,40 @@ split_alternative() {
   fi
 }
 
-installed() {
-  local alt version
+# The first alternative of LINE whose version from VERSION_OF NAME (empty
+# for none) meets its bound: its name is left in alt_name and the status is
+# 0; else the status is 1 and alt_name is the last alternative.
+first_meeting() {
+  local version_of=$1 alt version
   local -a alts
-  IFS='|' read -r -a alts <<<"$1"
+  IFS='|' read -r -a alts <<<"$2"
   for alt in "${alts[@]}"; do
     split_alternative "$alt"
-    version=$(dpkg-query -W -f='${Status} ${Version}' "$alt_name" 2>/dev/null || true)
-    [[ "$version" == "install ok installed "* ]] || continue
-    meets "${version#install ok installed }" "$alt_bound" && return 0
+    version=$("$version_of" "$alt_name")
+    [[ -n "$version" ]] || continue
+    meets "$version" "$alt_bound" && return 0
   done
   return 1
 }
 
+installed_version() {
+  local status
+  status=$(dpkg-query -W -f='${Status} ${Version}' "$1" 2>/dev/null || true)
+  if [[ "$status" == "install ok installed "* ]]; then echo "${status#install ok installed }"; fi
+}
+
+candidate_version() {
+  local candidate
+  candidate=$(apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: //p')
+  if [[ -n "$candidate" && "$candidate" != "(none)" ]]; then echo "$candidate"; fi
+}
+
+installed() { first_meeting installed_version "$1"; }
+
 # The package to install for one line: the first alternative whose candidate
 # version meets its bound (the last one when none does, for apt to explain).
 choose() {
-  local alt candidate
-  local -a alts
-  IFS='|' read -r -a alts <<<"$1"
-  for alt in "${alts[@]}"; do
-    split_alternative "$alt"
-    candidate=$(apt-cache policy "$alt_name" 2>/dev/null | sed -n 's/^ *Candidate: //p')
-    [[ -n "$candidate" && "$candidate" != "(none)" ]] || continue
-    if meets "$candidate" "$alt_bound"; then
-      echo "$alt_name"
-      return
-    fi
-  done
+  first_meeting candidate_version "$1" || true
   echo "$alt_name"
 }
 

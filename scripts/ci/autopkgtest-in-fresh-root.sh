@@ -10,23 +10,12 @@
 # (logs, and the end-to-end screenshots under artifacts/). SUITE is bookworm
 # unless given. Needs root, mmdebstrap and autopkgtest.
 set -euo pipefail
-[[ $# -ge 2 ]] || { echo "usage: $0 DEBDIR OUTDIR [SUITE]" >&2; exit 64; }
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$here/../.." && pwd)
-source "$here/lib/root.sh"
-debdir=$(cd "$1" && pwd)
-mkdir -p "$2"
-out=$(cd "$2" && pwd)
-suite=${3:-bookworm}
-shopt -s nullglob
-debs=("$debdir"/vantorel_*.deb)
-[[ ${#debs[@]} -eq 1 ]] || { echo "expected one vantorel_*.deb in $debdir" >&2; exit 1; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/vantorel-autopkgtest.XXXXXXXX")
-trap 'root_cleanup_all; rm -rf "$work"' EXIT
-root=$work/root
-
-stage() { echo "== $(date -u +%H:%M:%S) $*"; }
+# shellcheck source=scripts/ci/lib/package-stage.sh
+source "$here/lib/package-stage.sh"
+package_stage_args "$@"
+package_stage_work autopkgtest
 
 stage "making a $suite root for the tests"
 make_root "$suite" "$root"
@@ -46,7 +35,7 @@ stage "autopkgtest (chroot runner)"
 rm -rf "$out/autopkgtest"
 status=0
 autopkgtest --output-dir "$out/autopkgtest" --user=tester --no-built-binaries \
-  "${debs[0]}" "$tree/" -- chroot "$root" || status=$?
+  "$deb" "$tree/" -- chroot "$root" || status=$?
 # 0: every test passed (none of them can be skipped).
 if [[ $status -ne 0 ]]; then
   echo "autopkgtest failed (status $status); the logs are in $out/autopkgtest" >&2

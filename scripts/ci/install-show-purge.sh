@@ -10,23 +10,11 @@
 # DEBDIR holds vantorel_*.deb (from package-in-clean-root.sh); OUTDIR gets
 # the screenshot and the file lists. SUITE is bookworm unless given.
 set -euo pipefail
-[[ $# -ge 2 ]] || { echo "usage: $0 DEBDIR OUTDIR [SUITE]" >&2; exit 64; }
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/lib/root.sh"
-debdir=$(cd "$1" && pwd)
-mkdir -p "$2"
-out=$(cd "$2" && pwd)
-suite=${3:-bookworm}
-shopt -s nullglob
-debs=("$debdir"/vantorel_*.deb)
-[[ ${#debs[@]} -eq 1 ]] || { echo "expected one vantorel_*.deb in $debdir" >&2; exit 1; }
-deb=${debs[0]}
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/vantorel-installroot.XXXXXXXX")
-trap 'root_cleanup_all; rm -rf "$work"' EXIT
-root=$work/root
-
-stage() { echo "== $(date -u +%H:%M:%S) $*"; }
+# shellcheck source=scripts/ci/lib/package-stage.sh
+source "$here/lib/package-stage.sh"
+package_stage_args "$@"
+package_stage_work installroot
 
 # Everything in the root but what changes by itself: apt's and dpkg's own
 # books, caches, logs, the mounted file systems and the scratch folders.

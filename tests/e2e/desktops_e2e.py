@@ -35,7 +35,6 @@ The X server, accessibility bus, AT-SPI reader, drivers and waits come from
 vantorel_e2e.py and vantorel_wayland_e2e.py.
 """
 
-import argparse
 import os
 import shutil
 import signal
@@ -394,14 +393,19 @@ class KWinSession(base.Session):
         log(f"kwin_wayland on socket {KWIN_SOCKET}")
 
     def start_app(self):
+        self.start_wayland_app(KWIN_SOCKET, "KWin")
+        self.title = base.application_title(self.args.app)
+
+    def start_wayland_app(self, socket, compositor):
+        """The program on the compositor's Wayland socket, with no X display
+        to fall back to."""
         env = dict(self.env)
         env.pop("DISPLAY", None)
-        env.update({"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": KWIN_SOCKET,
+        env.update({"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": socket,
                     "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
                     "LSAN_OPTIONS": wl.wayland_lsan_options(self.tmp)})
         self.app = self.spawn([self.args.app], "app.log", env=env)
-        self.title = base.application_title(self.args.app)
-        log(f"started {self.args.app} (pid {self.app.pid}) on KWin's Wayland")
+        log(f"started {self.args.app} (pid {self.app.pid}) on {compositor}'s Wayland")
 
     def kwin(self, body):
         """Runs a KWin script with `c(caption)` (the program's window of that
@@ -570,13 +574,7 @@ class MutterSession(KWinSession):
         log(f"mutter (nested) on socket {MUTTER_SOCKET}")
 
     def start_app(self):
-        env = dict(self.env)
-        env.pop("DISPLAY", None)
-        env.update({"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": MUTTER_SOCKET,
-                    "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-                    "LSAN_OPTIONS": wl.wayland_lsan_options(self.tmp)})
-        self.app = self.spawn([self.args.app], "app.log", env=env)
-        log(f"started {self.args.app} (pid {self.app.pid}) on mutter's Wayland")
+        self.start_wayland_app(MUTTER_SOCKET, "mutter")
 
     def key(self, *keys):
         run(["xdotool", "key", "--clearmodifiers", *keys], env=self.env)
@@ -666,24 +664,8 @@ def contrast(a, b):
 
 def rgb_rows(session, wid):
     """The window's client area as rows of (r, g, b)."""
-    r = subprocess.run(["import", "-window", str(wid), "-depth", "8", "ppm:-"], env=session.env,
-                       capture_output=True, timeout=20)
-    if r.returncode != 0:
-        raise Failure(f"import failed: {r.stderr.decode(errors='replace')}")
-    data = r.stdout
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    pos += 1
-    w, h = int(fields[1]), int(fields[2])
-    return [[tuple(data[pos + 3 * (y * w + x):pos + 3 * (y * w + x) + 3]) for x in range(w)]
-            for y in range(h)]
+    return [[tuple(row[3 * x:3 * x + 3]) for x in range(len(row) // 3)]
+            for row in base.pnm_rows(base.window_pnm(session, wid, "ppm"), b"P6", 3)]
 
 
 def text_contrast(rows, box):
@@ -759,6 +741,14 @@ def scenario_dark(d, shots):
 
 # ------------------------------------------------------------------ main
 
+def failure_screenshot(session, path):
+    """The whole screen after a failure, where the X server still answers."""
+    try:
+        run(["import", "-window", "root", path], env=session.env, timeout=20)
+    except Exception:
+        pass
+
+
 def inner(args):
     base.arm_time_limit(args.timeout)
     driver = None
@@ -782,18 +772,12 @@ def inner(args):
             base.report_failure(e, None)
             name = "kwin.log" if kwin else "mutter.log"
             print(f"{name}:\n" + session.read_log(name)[-3000:], flush=True)
-            try:
-                run(["import", "-window", "root", os.path.join(
-                    args.screenshots, f"failure-desktop-{args.scenario}.png")],
-                    env=session.env, timeout=20)
-            except Exception:
-                pass
+            failure_screenshot(session, os.path.join(
+                args.screenshots, f"failure-desktop-{args.scenario}.png"))
             return 1
         finally:
             signal.alarm(0)
-            text = session.read_log("app.log").strip()
-            if text:
-                print("Program output:\n" + text[-4000:], flush=True)
+            base.print_program_output(session, last=4000)
             session.close()
     if wayland:
         session = wl.WaylandSession(args)
@@ -822,27 +806,20 @@ def inner(args):
         return 0
     except Exception as e:
         base.report_failure(e, driver)
-        try:
-            tag = args.wm or args.theme or f"scale{args.scale}"
-            run(["import", "-window", "root",
-                 os.path.join(args.screenshots, f"failure-desktop-{args.scenario}-{tag}.png")],
-                env=session.env, timeout=20)
-        except Exception:
-            pass
+        tag = args.wm or args.theme or f"scale{args.scale}"
+        failure_screenshot(session, os.path.join(
+            args.screenshots, f"failure-desktop-{args.scenario}-{tag}.png"))
         return 1
     finally:
         signal.alarm(0)
-        text = session.read_log("app.log").strip()
-        if text:
-            print("Program output:\n" + text[-4000:], flush=True)
+        base.print_program_output(session, last=4000)
         if wayland and driver is not None and driver.failures:
             print("weston:\n" + session.read_log("weston.log")[-3000:], flush=True)
         session.close()
 
 
 def main():
-    p = argparse.ArgumentParser()
-    p.add_argument("--app", required=True)
+    p = base.argument_parser()
     p.add_argument("--scenario", required=True,
                    choices=("x11", "wayland-about", "kwin-wayland", "mutter-wayland", "dark"))
     p.add_argument("--wm", choices=sorted(WINDOW_MANAGERS))
@@ -850,9 +827,6 @@ def main():
     p.add_argument("--theme", choices=sorted(THEMES))
     p.add_argument("--dpi", type=int, default=96)
     p.add_argument("--exe-name")
-    p.add_argument("--screenshots", default=os.path.join(os.getcwd(), "screenshots"))
-    p.add_argument("--timeout", type=int, default=120)
-    p.add_argument("--inner", action="store_true")
     args = p.parse_args()
     args.screenshots = os.path.abspath(args.screenshots)
     os.makedirs(args.screenshots, exist_ok=True)

@@ -16,7 +16,6 @@ Usage:
 Exit status: 0 passed, 1 failed.
 """
 
-import argparse
 import os
 import re
 import signal
@@ -285,21 +284,17 @@ def scenario(d, orca):
     d.expect_box("MPGBox", "  0.00")
     hear(orca, "click on Convert", parts=[announcement(d, "MPGBox")])
 
-    # Text typed into a box is read whole too.
-    d.click(d.boxes["distance"])
-    d.expect_focus("distance")
-    d.select_all_and_type("distance", "abc")
-    key("shift+Tab", "pplitre")
-    hear(orca, "shift+Tab from a typed text", selected("69.9"))
-    key("Tab", "distance")
-    hear(orca, "Tab back to a typed text", selected("abc"))
-    d.click(d.boxes["MPGBox"])
-    d.expect_focus("MPGBox")
-    d.select_all_and_type("MPGBox", "xyz")
-    key("Tab", "Decibelbox")
-    hear(orca, "Tab from a typed text", selected(" 2.8E+0037"))
-    key("shift+Tab", "MPGBox")
-    hear(orca, "shift+Tab back to a typed text", selected("xyz"))
+    # Text typed into a box is read whole too: away to a neighbour and back.
+    for box, typed, away, back, neighbour, its_text in (
+            ("distance", "abc", "shift+Tab", "Tab", "pplitre", "69.9"),
+            ("MPGBox", "xyz", "Tab", "shift+Tab", "Decibelbox", " 2.8E+0037")):
+        d.click(d.boxes[box])
+        d.expect_focus(box)
+        d.select_all_and_type(box, typed)
+        key(away, neighbour)
+        hear(orca, f"{away} from a typed text", selected(its_text))
+        key(back, box)
+        hear(orca, f"{back} back to a typed text", selected(typed))
 
     # Enter on it shows the "Error" box, read as a dialog with its title and
     # message; no result is announced. OK brings the focus back.
@@ -328,13 +323,9 @@ def scenario(d, orca):
 
 
 def main():
-    p = argparse.ArgumentParser()
-    p.add_argument("--app", required=True)
+    p = e2e.argument_parser(timeout=150)
     p.add_argument("--dpi", type=int, default=96)
-    p.add_argument("--screenshots", default=os.path.join(os.getcwd(), "screenshots"))
-    p.add_argument("--timeout", type=int, default=150)
     p.add_argument("--probe", action="store_true")
-    p.add_argument("--inner", action="store_true")
     args = p.parse_args()
     args.exe_name = None
     args.scenario = "orca"
@@ -362,9 +353,7 @@ def main():
     finally:
         signal.alarm(0)
         orca.stop()
-        text = session.read_log("app.log").strip()
-        if text:
-            print("Program output:\n" + text, flush=True)
+        e2e.print_program_output(session)
         try:
             os.makedirs(args.screenshots, exist_ok=True)
             saved = os.path.join(args.screenshots, f"orca-debug-{args.dpi}dpi.log")

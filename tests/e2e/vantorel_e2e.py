@@ -849,10 +849,7 @@ def box_crop(d, key, shot):
     pgm = subprocess.run(["convert", shot, "-crop", f"{width}x{height}+{left}+{top}", "+repage",
                           "-colorspace", "Gray", "-depth", "8", "pgm:-"],
                          capture_output=True, timeout=20, check=True).stdout
-    fields = pgm.split(maxsplit=4)  # P5, width, height, maxval, pixels
-    cw, ch = int(fields[1]), int(fields[2])
-    data = fields[4]
-    return [list(data[r * cw:(r + 1) * cw]) for r in range(ch)]
+    return [list(row) for row in pnm_rows(pgm, b"P5", 1)]
 
 
 def check_written_result_shows_its_start(d, shots):
@@ -1061,28 +1058,40 @@ DEDICATION_LINES = 5
 DEDICATION_AREA = (16, 140, 195, 112)  # design pixels in the About window
 
 
-def gray_rows(session, wid):
-    """The window's client area as rows of 8-bit grey values."""
-    r = subprocess.run(["import", "-window", str(wid), "-depth", "8", "pgm:-"], env=session.env,
-                       capture_output=True, timeout=20)
-    if r.returncode != 0:
-        raise Failure(f"import failed: {r.stderr.decode(errors='replace')}")
-    data = r.stdout
-    fields = []
-    pos = 0
+def pnm_rows(data, magic, channels):
+    """The pixel rows of an 8-bit binary PNM image (magic b"P5" grey, b"P6"
+    colour) as bytes of width * channels each. The header is four fields
+    and one whitespace byte; the pixels after it may start with bytes that
+    read as whitespace."""
+    fields, pos = [], 0
     while len(fields) < 4:
         while data[pos:pos + 1].isspace():
             pos += 1
         end = pos
-        while not data[end:end + 1].isspace():
+        while end < len(data) and not data[end:end + 1].isspace():
             end += 1
         fields.append(data[pos:end])
         pos = end
     pos += 1
-    if fields[0] != b"P5" or fields[3] != b"255":
-        raise Failure(f"unexpected image from import: {fields}")
+    if fields[0] != magic or fields[3] != b"255":
+        raise Failure(f"unexpected image from ImageMagick: {fields}")
     w, h = int(fields[1]), int(fields[2])
-    return [data[pos + y * w:pos + (y + 1) * w] for y in range(h)]
+    stride = w * channels
+    return [data[pos + y * stride:pos + (y + 1) * stride] for y in range(h)]
+
+
+def window_pnm(session, wid, kind):
+    """The window's client area from import, as kind ("pgm" or "ppm")."""
+    r = subprocess.run(["import", "-window", str(wid), "-depth", "8", f"{kind}:-"],
+                       env=session.env, capture_output=True, timeout=20)
+    if r.returncode != 0:
+        raise Failure(f"import failed: {r.stderr.decode(errors='replace')}")
+    return r.stdout
+
+
+def gray_rows(session, wid):
+    """The window's client area as rows of 8-bit grey values."""
+    return pnm_rows(window_pnm(session, wid, "pgm"), b"P5", 1)
 
 
 def text_lines(rows, area):
@@ -1422,21 +1431,35 @@ def inner(args):
         return 1
     finally:
         signal.alarm(0)
-        text = session.read_log("app.log").strip()
-        if text:
-            print("Program output:\n" + text, flush=True)
+        print_program_output(session)
         session.close()
 
 
-def main():
+def print_program_output(session, last=None):
+    """The program's own output (app.log), only its last characters when
+    last is given."""
+    text = session.read_log("app.log").strip()
+    if text:
+        print("Program output:\n" + (text[-last:] if last else text), flush=True)
+
+
+def argument_parser(timeout=120):
+    """The options of every e2e script: the program, where screenshots go,
+    the time limit in seconds, and --inner for the run inside the session
+    that outer() starts."""
     p = argparse.ArgumentParser()
     p.add_argument("--app", required=True)
+    p.add_argument("--screenshots", default=os.path.join(os.getcwd(), "screenshots"))
+    p.add_argument("--timeout", type=int, default=timeout)
+    p.add_argument("--inner", action="store_true")
+    return p
+
+
+def main():
+    p = argument_parser()
     p.add_argument("--scenario", choices=("main", "about", "maximise", "a11y"), required=True)
     p.add_argument("--dpi", type=int, default=96)
-    p.add_argument("--screenshots", default=os.path.join(os.getcwd(), "screenshots"))
-    p.add_argument("--timeout", type=int, default=120)
     p.add_argument("--exe-name", help="run a copy of the program under this file name")
-    p.add_argument("--inner", action="store_true")
     args = p.parse_args()
     args.screenshots = os.path.abspath(args.screenshots)
     if not os.access(args.app, os.X_OK):

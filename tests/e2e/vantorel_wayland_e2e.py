@@ -21,7 +21,6 @@ reader, the waits, and the driver's base with the controls and their
 reading back) come from vantorel_e2e.py.
 """
 
-import argparse
 import os
 import re
 import shutil
@@ -549,13 +548,9 @@ def inner(args):
 
 
 def main():
-    p = argparse.ArgumentParser()
-    p.add_argument("--app", required=True)
+    p = base.argument_parser()
     p.add_argument("--scenario", choices=("main", "about"), required=True)
     p.add_argument("--scale", type=int, choices=(1, 2), default=1)
-    p.add_argument("--screenshots", default=os.path.join(os.getcwd(), "screenshots"))
-    p.add_argument("--timeout", type=int, default=120)
-    p.add_argument("--inner", action="store_true")
     args = p.parse_args()
     args.screenshots = os.path.abspath(args.screenshots)
     if not os.access(args.app, os.X_OK):

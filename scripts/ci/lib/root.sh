@@ -13,6 +13,16 @@
 #       Mounts /proc, /sys, /dev (with /dev/pts and /dev/shm) and, when
 #       ROOT_CACHE is set, the shared package cache; copies resolv.conf.
 #       root_umount takes down every mount under DIR, innermost first.
+#   root_mount_own DIR
+#       Instead of root_mount, for roots that run X servers, buses and
+#       sanitized programs: /proc, /sys, a /dev of its own (tmpfs with the
+#       host's null, zero, full, random, urandom and tty, a new devpts
+#       instance, its own /dev/shm) and a tmpfs /tmp, every mount private,
+#       so nothing mounted inside appears on the host. root_run and
+#       root_run_as keep these mounts.
+#   root_stop_processes DIR
+#       Ends every process whose root is DIR (TERM, then KILL), each by its
+#       own id; root_cleanup does it before unmounting.
 #   root_run DIR COMMAND...
 #       Runs COMMAND as root inside DIR (mounting it first if needed), with a
 #       plain environment; stdin is not passed on.
@@ -111,6 +121,55 @@ root_mount() {
   cp -L /etc/resolv.conf "$dir/etc/resolv.conf" 2>/dev/null || true
 }
 
+root_mount_own() {
+  local dir=$1 node
+  mountpoint -q "$dir/proc" && return 0
+  _root_mount_private "$dir/proc" -t proc proc
+  _root_mount_private "$dir/sys" -t sysfs sysfs
+  _root_mount_private "$dir/dev" -t tmpfs -o mode=0755,nosuid tmpfs
+  for node in null zero full random urandom tty; do
+    touch "$dir/dev/$node"
+    _root_mount_private "$dir/dev/$node" --bind "/dev/$node"
+  done
+  ln -s /proc/self/fd "$dir/dev/fd"
+  ln -s /proc/self/fd/0 "$dir/dev/stdin"
+  ln -s /proc/self/fd/1 "$dir/dev/stdout"
+  ln -s /proc/self/fd/2 "$dir/dev/stderr"
+  _root_mount_private "$dir/dev/pts" -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts
+  ln -s pts/ptmx "$dir/dev/ptmx"
+  _root_mount_private "$dir/dev/shm" -t tmpfs -o mode=1777,nosuid,nodev tmpfs
+  _root_mount_private "$dir/tmp" -t tmpfs -o mode=1777 tmpfs
+  cp -L /etc/resolv.conf "$dir/etc/resolv.conf" 2>/dev/null || true
+}
+
+# _root_mount_private TARGET mount-arguments...: private also where the
+# host's mounts are shared.
+_root_mount_private() {
+  local target=$1
+  shift
+  [[ -e "$target" ]] || mkdir -p "$target"
+  mount "$@" "$target"
+  mount --make-private "$target"
+}
+
+root_stop_processes() {
+  local dir sig pid link found
+  dir=$(realpath -m "$1")
+  for sig in TERM KILL; do
+    found=0
+    for link in /proc/[0-9]*/root; do
+      pid=${link#/proc/}
+      pid=${pid%/root}
+      if [[ "$(readlink "$link" 2>/dev/null)" == "$dir" ]]; then
+        kill -s "$sig" "$pid" 2>/dev/null && found=1
+      fi
+    done
+    [[ $found -eq 1 ]] || break
+    sleep 1
+  done
+  return 0
+}
+
 root_umount() {
   local m
   for m in $(root_mounts "$1"); do
@@ -149,6 +208,7 @@ root_add_user() {
 root_cleanup() {
   local dir=$1
   [[ -n "$dir" && -d "$dir" ]] || return 0
+  root_stop_processes "$dir"
   root_umount "$dir"
   if [[ -n "$(root_mounts "$dir")" ]]; then
     echo "root_cleanup: $dir is still mounted; left in place" >&2
