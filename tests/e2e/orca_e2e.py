@@ -67,7 +67,7 @@ class Orca:
         # Orca refuses to start beside another Orca of the same user (another
         # test run, a desktop session's own): wait for it to end, never end it.
         try:
-            wait_for(lambda: not others(), 90, "another Orca of this user to end", interval=0.5)
+            wait_for(lambda: not others(), 300, "another Orca of this user to end", interval=0.5)
         except Failure:
             raise Failure(f"another Orca of this user is running (pid {', '.join(others())}); "
                           "Orca will not start beside it") from None
