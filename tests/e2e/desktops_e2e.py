@@ -405,15 +405,22 @@ class KWinSession(base.Session):
 
     def kwin(self, body):
         """Runs a KWin script with `c(caption)` (the program's window of that
-        caption) and `out(text)` at hand; returns what it printed."""
+        caption), `activate(window)` and `out(text)` at hand; returns what it
+        printed."""
         self.scripts += 1
         tag = f"VT{self.scripts}:"
         path = os.path.join(self.tmp, f"script{self.scripts}.js")
         with open(path, "w") as f:
-            f.write("function c(caption) { var cs = workspace.clientList();"
+            # KWin 6 lists windows with windowList() and has activeWindow;
+            # KWin 5.27 has clientList() and activeClient.
+            f.write("var kwin6 = typeof workspace.windowList == 'function';\n"
+                    "function c(caption) {"
+                    " var cs = kwin6 ? workspace.windowList() : workspace.clientList();"
                     " for (var i = 0; i < cs.length; i++)"
                     f" if (cs[i].caption == caption && cs[i].pid == {self.app.pid}) return cs[i];"
                     " return null; }\n"
+                    "function activate(w) {"
+                    " if (kwin6) workspace.activeWindow = w; else workspace.activeClient = w; }\n"
                     f"function out(text) {{ print('{tag}' + text); }}\n" + body + "\n")
         reply = run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin",
                      "/Scripting", "org.kde.kwin.Scripting.loadScript", f"string:{path}",
@@ -443,7 +450,8 @@ def kwin_window(s, caption):
     if not got:
         return None
     v = got[-1].split()
-    return tuple(int(x) for x in v[:4]) + tuple(x == "true" for x in v[4:])
+    # KWin 6 gives the frame in fractional logical pixels (402.5).
+    return tuple(round(float(x)) for x in v[:4]) + tuple(x == "true" for x in v[4:])
 
 
 def scenario_kwin_wayland(s, shots):
@@ -506,7 +514,7 @@ def scenario_kwin_wayland(s, shots):
     # main window (its task-bar entry, Alt+Tab) brings About back in front.
     s.kwin("c('About').minimized = true;")
     wait_for(lambda: kwin_window(s, "About")[7], 10, "About to be minimised by KWin")
-    s.kwin(f"workspace.activeClient = c('{MAIN_TITLE}');")
+    s.kwin(f"activate(c('{MAIN_TITLE}'));")
     try:
         wait_for(lambda: not kwin_window(s, "About")[7], 10, "About back after the main window "
                  "was activated")
@@ -527,7 +535,7 @@ def scenario_kwin_wayland(s, shots):
     wait_for(lambda: kwin_window(s, "Error"), 10, "the Error box on KWin")
     s.kwin("c('Error').minimized = true;")
     wait_for(lambda: kwin_window(s, "Error")[7], 10, "the Error box to be minimised by KWin")
-    s.kwin(f"workspace.activeClient = c('{MAIN_TITLE}');")
+    s.kwin(f"activate(c('{MAIN_TITLE}'));")
     try:
         wait_for(lambda: kwin_window(s, "Error") is None, 10, "the Error box to be answered")
     except Failure:
