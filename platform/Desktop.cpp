@@ -44,7 +44,8 @@ protected:
         if (event->type() == QEvent::Expose && watched == window_->windowHandle() &&
             window_->windowHandle()->isExposed())
             exposed_ = true;
-        if (event->type() == QEvent::Hide && watched == window_)
+        // Hidden by the program; a minimise hides it too, spontaneously.
+        if (event->type() == QEvent::Hide && watched == window_ && !event->spontaneous())
             exposed_ = false;
         return false;
     }
