@@ -671,7 +671,25 @@ class ThemeSession(base.Session):
 
     def start_app(self):
         self.env.update(THEMES[self.theme])
+        if self.theme == "gtk3-dark":
+            self.env["LSAN_OPTIONS"] = gtk_lsan_options(self.tmp)
         super().start_app()
+
+
+# GTK 3 under Qt's platform theme, and what it loads: on Debian 13 they
+# leave font and GL memory allocated at exit. The program itself uses
+# neither fontconfig nor GL.
+GTK_LEAKERS = ("libqgtk3.so", "libgtk-3.so", "libgdk-3.so", "libpango", "libepoxy.so",
+               "libGLX_mesa.so", "libfontconfig.so")
+
+
+def gtk_lsan_options(tmp):
+    """LSAN_OPTIONS for a build with AddressSanitizer under the GTK 3 theme:
+    only stacks through those libraries are passed over."""
+    supp = os.path.join(tmp, "lsan-gtk.supp")
+    with open(supp, "w") as f:
+        f.write("".join(f"leak:{lib}\n" for lib in GTK_LEAKERS))
+    return f"suppressions={supp}:fast_unwind_on_malloc=0:print_suppressions=0"
 
 
 def luminance(rgb):
