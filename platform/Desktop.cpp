@@ -34,11 +34,31 @@ public:
                     if (state == Qt::WindowMinimized)
                         QTimer::singleShot(0, this, [this] { Check(); });
                 });
+        window->installEventFilter(this);
+        window->windowHandle()->installEventFilter(this);
+        exposed_ = window->windowHandle()->isExposed();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && watched == window_->windowHandle() &&
+            window_->windowHandle()->isExposed())
+            exposed_ = true;
+        // Hidden by the program; a minimise hides it too, spontaneously.
+        if (event->type() == QEvent::Hide && watched == window_ && !event->spontaneous())
+            exposed_ = false;
+        return false;
     }
 
 private:
     void Check() {
         if (!window_ || !handler_)
+            return;
+        // Only a window the user has seen can have been minimised by them.
+        // mutter 48 on X11 maps a transient window iconic and hidden at
+        // first and makes it normal a moment later, before its first
+        // expose: that passing state is no minimise.
+        if (!exposed_)
             return;
         // A window manager minimises the owner first and its transients
         // with it; by now the owner's state is known.
@@ -49,6 +69,7 @@ private:
 
     QPointer<QWidget> window_;
     std::function<void()> handler_;
+    bool exposed_ = false; // exposed since it was last shown
 };
 
 class AttachAtShow : public QObject {
