@@ -30,6 +30,7 @@ stages=("set-up" "normal" "run command" "asan" "fuzzing")
 stage=""
 stage_start=$SECONDS
 passed=0
+skipped=0
 
 fail() {
   trap - ERR
@@ -78,7 +79,12 @@ run_ctest() {
     fail "ctest $label exited with status $rc"
   fi
   [[ -n $total ]] || fail "ctest $label printed no result line"
-  passed=$((passed + total))
+  # A test that reports itself not applicable here (SKIP_RETURN_CODE)
+  # counts as skipped, not as passed.
+  local skips
+  skips=$(sed -n '/^The following tests did not run:/,/^$/ s/.*(Skipped)$/&/p' "$out" | wc -l)
+  passed=$((passed + total - skips))
+  skipped=$((skipped + skips))
 }
 
 # Starts scripts/run.sh unchanged in a private X server (Xvfb, openbox) and
@@ -194,4 +200,8 @@ passed=$((passed + ok))
 done_stage
 
 echo "all stages passed in $SECONDS s"
-echo "summary: $passed passed, 0 failed"
+if ((skipped > 0)); then
+  echo "summary: $passed passed, 0 failed, $skipped skipped"
+else
+  echo "summary: $passed passed, 0 failed"
+fi
