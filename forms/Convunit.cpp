@@ -23,12 +23,7 @@ const platform::FontSpec ControlFont{"MS Sans Serif", 15};
 ControlSpec Label(std::string name, platform::Rect bounds, std::string caption,
                   std::string describes = {},
                   platform::Alignment alignment = platform::Alignment::Left) {
-    ControlSpec c;
-    c.kind = ControlKind::Label;
-    c.name = std::move(name);
-    c.bounds = bounds;
-    c.caption = std::move(caption);
-    c.font = ControlFont;
+    ControlSpec c = platform::LabelSpec(std::move(name), bounds, std::move(caption), ControlFont);
     c.autoSize = true;
     c.alignment = alignment;
     c.describes = std::move(describes);
@@ -39,13 +34,8 @@ ControlSpec Label(std::string name, platform::Rect bounds, std::string caption,
 // box's name (its label's caption).
 ControlSpec Edit(std::string name, platform::Rect bounds, std::string text, int tabOrder,
                  std::string unit, std::string handler = {}) {
-    ControlSpec c;
-    c.kind = ControlKind::Edit;
-    c.name = std::move(name);
-    c.bounds = bounds;
-    c.caption = std::move(text);
-    c.font = ControlFont;
-    c.tabOrder = tabOrder;
+    ControlSpec c =
+        platform::EditSpec(std::move(name), bounds, std::move(text), ControlFont, tabOrder);
     c.description = std::move(unit);
     if (!handler.empty()) {
         for (ControlEvent e :
@@ -57,14 +47,8 @@ ControlSpec Edit(std::string name, platform::Rect bounds, std::string text, int 
 
 ControlSpec Button(std::string name, platform::Rect bounds, std::string caption, int tabOrder,
                    std::string handler, bool isDefault) {
-    ControlSpec c;
-    c.kind = ControlKind::Button;
-    c.name = std::move(name);
-    c.bounds = bounds;
-    c.caption = std::move(caption);
-    c.font = ControlFont;
-    c.tabOrder = tabOrder;
-    c.events.push_back({ControlEvent::Click, std::move(handler)});
+    ControlSpec c = platform::ButtonSpec(std::move(name), bounds, std::move(caption), ControlFont,
+                                         tabOrder, std::move(handler));
     c.defaultButton = isDefault;
     return c;
 }

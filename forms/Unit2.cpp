@@ -13,23 +13,13 @@ const platform::FontSpec AboutFont{"MS Sans Serif", 11};
 
 ControlSpec Image(std::string name, platform::Rect bounds, std::string picture,
                   std::string accessibleName) {
-    ControlSpec c;
-    c.kind = ControlKind::Image;
-    c.name = std::move(name);
-    c.bounds = bounds;
-    c.picture = std::move(picture);
+    ControlSpec c = platform::ImageSpec(std::move(name), bounds, std::move(picture));
     c.accessibleName = std::move(accessibleName);
     return c;
 }
 
 ControlSpec Label(std::string name, platform::Rect bounds, std::string caption) {
-    ControlSpec c;
-    c.kind = ControlKind::Label;
-    c.name = std::move(name);
-    c.bounds = bounds;
-    c.caption = std::move(caption);
-    c.font = AboutFont;
-    return c;
+    return platform::LabelSpec(std::move(name), bounds, std::move(caption), AboutFont);
 }
 
 // A label whose text wraps within its bounds, over the window's background,
@@ -45,15 +35,8 @@ ControlSpec WrappedLabel(std::string name, platform::Rect bounds, std::string ca
 
 ControlSpec Button(std::string name, platform::Rect bounds, std::string caption, int tabOrder,
                    std::string handler) {
-    ControlSpec c;
-    c.kind = ControlKind::Button;
-    c.name = std::move(name);
-    c.bounds = bounds;
-    c.caption = std::move(caption);
-    c.font = AboutFont;
-    c.tabOrder = tabOrder;
-    c.events.push_back({ControlEvent::Click, std::move(handler)});
-    return c;
+    return platform::ButtonSpec(std::move(name), bounds, std::move(caption), AboutFont, tabOrder,
+                                std::move(handler));
 }
 
 FormLayout MakeAboutLayout() {

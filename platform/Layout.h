@@ -6,6 +6,7 @@
 // design pixels; FormLayout::designPpi says at which density they were drawn.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -107,5 +108,45 @@ struct FormLayout {
     int designLineHeight = 20;
     std::vector<ControlSpec> controls;
 };
+
+// One builder for each kind of control, with what every control of that
+// kind has; a layout sets the rest (alignment, wrapping, events, texts for
+// screen readers) on what it returns.
+inline ControlSpec LabelSpec(std::string name, Rect bounds, std::string caption, FontSpec font) {
+    ControlSpec c;
+    c.kind = ControlKind::Label;
+    c.name = std::move(name);
+    c.bounds = bounds;
+    c.caption = std::move(caption);
+    c.font = std::move(font);
+    return c;
+}
+
+inline ControlSpec EditSpec(std::string name, Rect bounds, std::string text, FontSpec font,
+                            int tabOrder) {
+    ControlSpec c = LabelSpec(std::move(name), bounds, std::move(text), std::move(font));
+    c.kind = ControlKind::Edit;
+    c.tabOrder = tabOrder;
+    return c;
+}
+
+// A button whose click runs `handler`.
+inline ControlSpec ButtonSpec(std::string name, Rect bounds, std::string caption, FontSpec font,
+                              int tabOrder, std::string handler) {
+    ControlSpec c = LabelSpec(std::move(name), bounds, std::move(caption), std::move(font));
+    c.kind = ControlKind::Button;
+    c.tabOrder = tabOrder;
+    c.events.push_back({ControlEvent::Click, std::move(handler)});
+    return c;
+}
+
+inline ControlSpec ImageSpec(std::string name, Rect bounds, std::string picture) {
+    ControlSpec c;
+    c.kind = ControlKind::Image;
+    c.name = std::move(name);
+    c.bounds = bounds;
+    c.picture = std::move(picture);
+    return c;
+}
 
 } // namespace platform

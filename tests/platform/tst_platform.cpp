@@ -35,52 +35,31 @@ FormLayout ProbeLayout() {
     f.clientSize = {220, 130};
     f.font = {"MS Sans Serif", 15};
     f.scaled = false;
-    auto edit = [](std::string name, Rect r, std::string text, int tab) {
-        ControlSpec c;
-        c.kind = ControlKind::Edit;
-        c.name = name;
-        c.bounds = r;
-        c.caption = std::move(text);
-        c.font = {"MS Sans Serif", 15};
-        c.tabOrder = tab;
+    const platform::FontSpec font{"MS Sans Serif", 15};
+    auto edit = [&](std::string name, Rect r, std::string text, int tab) {
+        ControlSpec c = platform::EditSpec(name, r, std::move(text), font, tab);
         c.events = {{ControlEvent::Change, name + "Change"},
                     {ControlEvent::Click, name + "Click"},
                     {ControlEvent::Enter, name + "Enter"},
                     {ControlEvent::Exit, name + "Exit"}};
         return c;
     };
-    auto button = [](std::string name, Rect r, std::string caption, int tab, bool isDefault) {
-        ControlSpec c;
-        c.kind = ControlKind::Button;
-        c.name = name;
-        c.bounds = r;
-        c.caption = std::move(caption);
-        c.font = {"MS Sans Serif", 15};
-        c.tabOrder = tab;
+    auto button = [&](std::string name, Rect r, std::string caption, int tab, bool isDefault) {
+        ControlSpec c =
+            platform::ButtonSpec(name, r, std::move(caption), font, tab, name + "Click");
         c.defaultButton = isDefault;
-        c.events = {{ControlEvent::Click, name + "Click"}};
         return c;
     };
-    auto label = [](std::string name, Rect r, std::string caption, std::string describes,
-                    std::string handler) {
-        ControlSpec c;
-        c.kind = ControlKind::Label;
-        c.name = std::move(name);
-        c.bounds = r;
-        c.caption = std::move(caption);
-        c.font = {"MS Sans Serif", 15};
+    auto label = [&](std::string name, Rect r, std::string caption, std::string describes,
+                     std::string handler) {
+        ControlSpec c = platform::LabelSpec(std::move(name), r, std::move(caption), font);
         c.autoSize = true;
         c.describes = std::move(describes);
         c.events = {{ControlEvent::Click, std::move(handler)}};
         return c;
     };
     auto image = [](std::string name, Rect r, std::string path) {
-        ControlSpec c;
-        c.kind = ControlKind::Image;
-        c.name = std::move(name);
-        c.bounds = r;
-        c.picture = std::move(path);
-        return c;
+        return platform::ImageSpec(std::move(name), r, std::move(path));
     };
     f.controls = {label("Caption", {10, 80, 50, 16}, "Name:", "First", "CaptionClick"),
                   image("Picture", {120, 80, 20, 20}, ":/no/such/picture.png"),
