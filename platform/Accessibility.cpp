@@ -14,7 +14,6 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleOption>
-#include <QValidator>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -88,7 +87,8 @@ public:
 // last run and drops the last character ("69." for "69.9"). A box has one
 // font and colour throughout, so it answers with one run over the whole
 // text; the offsets are the text's own, so a reader still finds each
-// character where it is drawn.
+// character where it is drawn. The boxes are plain text: no password mode,
+// validator or placeholder.
 class EditInterface : public QAccessibleWidget,
                       public QAccessibleTextInterface,
                       public QAccessibleEditableTextInterface {
@@ -107,17 +107,9 @@ public:
     }
 
     QString text(QAccessible::Text t) const override {
-        QString str;
-        if (t == QAccessible::Value) {
-            if (edit()->echoMode() == QLineEdit::Normal)
-                str = edit()->text();
-            else if (edit()->echoMode() != QLineEdit::NoEcho)
-                str = QString(edit()->text().size(), QLatin1Char('*'));
-        }
+        QString str = t == QAccessible::Value ? edit()->text() : QString();
         if (str.isEmpty())
             str = QAccessibleWidget::text(t);
-        if (str.isEmpty() && t == QAccessible::Description)
-            str = edit()->placeholderText();
         return str;
     }
 
@@ -126,13 +118,7 @@ public:
             QAccessibleWidget::setText(t, text);
             return;
         }
-        QString newText = text;
-        if (const QValidator* validator = edit()->validator()) {
-            int pos = 0;
-            if (validator->validate(newText, pos) != QValidator::Acceptable)
-                return;
-        }
-        edit()->setText(newText);
+        edit()->setText(text);
     }
 
     QAccessible::State state() const override {
@@ -140,8 +126,6 @@ public:
         state.editable = true;
         if (edit()->isReadOnly())
             state.readOnly = true;
-        if (edit()->echoMode() != QLineEdit::Normal)
-            state.passwordEdit = true;
         state.selectableText = true;
         return state;
     }
@@ -163,8 +147,6 @@ public:
     QString text(int startOffset, int endOffset) const override {
         if (startOffset > endOffset)
             return QString();
-        if (edit()->echoMode() != QLineEdit::Normal)
-            return QString(endOffset - startOffset, QLatin1Char('*'));
         return edit()->text().mid(startOffset, endOffset - startOffset);
     }
     // The character's box on the screen. Across: where it is drawn, the
@@ -211,38 +193,21 @@ public:
         if (selectionIndex == 0)
             edit()->setSelection(startOffset, endOffset - startOffset);
     }
-    // A password's stars hide its words too.
+    // -2 asks for the offset at the caret.
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                              int* startOffset, int* endOffset) const override {
-        if (edit()->echoMode() != QLineEdit::Normal) {
-            *startOffset = *endOffset = -1;
-            return QString();
-        }
-        if (offset == -2)
-            offset = cursorPosition();
-        return QAccessibleTextInterface::textBeforeOffset(offset, boundaryType, startOffset,
-                                                          endOffset);
+        return QAccessibleTextInterface::textBeforeOffset(AtCaret(offset), boundaryType,
+                                                          startOffset, endOffset);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                             int* startOffset, int* endOffset) const override {
-        if (edit()->echoMode() != QLineEdit::Normal) {
-            *startOffset = *endOffset = -1;
-            return QString();
-        }
-        if (offset == -2)
-            offset = cursorPosition();
-        return QAccessibleTextInterface::textAfterOffset(offset, boundaryType, startOffset,
+        return QAccessibleTextInterface::textAfterOffset(AtCaret(offset), boundaryType, startOffset,
                                                          endOffset);
     }
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
                          int* endOffset) const override {
-        if (edit()->echoMode() != QLineEdit::Normal) {
-            *startOffset = *endOffset = -1;
-            return QString();
-        }
-        if (offset == -2)
-            offset = cursorPosition();
-        return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset, endOffset);
+        return QAccessibleTextInterface::textAtOffset(AtCaret(offset), boundaryType, startOffset,
+                                                      endOffset);
     }
     void scrollToSubstring(int startIndex, int endIndex) override {
         edit()->setCursorPosition(endIndex);
@@ -262,6 +227,7 @@ public:
 
 private:
     TEdit* edit() const { return static_cast<TEdit*>(widget()); }
+    int AtCaret(int offset) const { return offset == -2 ? cursorPosition() : offset; }
 };
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
