@@ -335,6 +335,16 @@ def main():
     if not args.inner:
         return e2e.outer(args, HERE)
     session = e2e.Session(args)
+    # For a build with AddressSanitizer: Qt's AT-SPI bridge hands every key
+    # to the screen reader and waits for its answer; when Orca is slow to
+    # answer (the bridge then warns keyEventError), what it holds for those
+    # keys is still allocated at exit. Only Qt Gui's frames are passed over,
+    # in this run alone; the other runs under ASan still check them.
+    supp = os.path.join(session.tmp, "lsan-orca.supp")
+    with open(supp, "w") as f:
+        f.write("leak:libQt6Gui.so\n")
+    session.env["LSAN_OPTIONS"] = (f"suppressions={supp}:fast_unwind_on_malloc=0:"
+                                   "print_suppressions=0")
     e2e.arm_time_limit(args.timeout)
     driver = None
     orca = Orca(session)
