@@ -62,6 +62,7 @@ WINDOW_MANAGERS = {
     "icewm": ["icewm"],
     "jwm": ["jwm"],
     "metacity": ["metacity"],
+    "marco": ["marco", "--replace"],
     "mutter": ["mutter", "--x11", "--replace"],
 }
 
@@ -234,9 +235,10 @@ def scenario_x11(d, shots):
     offered = actions & {"MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE", "FULLSCREEN", "MINIMIZE"}
     log(f"{wm}: About: {wtype.strip()}; motif {flags:#x} {functions:#x} {decorations:#x}; "
         f"allowed actions {sorted(actions)}")
-    # What the window manager makes of the hints is its own affair; openbox
-    # keeps minimise for every window by design, xfwm4 and icewm offer full
-    # screen. Maximise and resize are offered by none.
+    # What the window manager makes of the hints is its own affair: openbox
+    # keeps minimise for every window but menus and toolbars (it lets no
+    # _MOTIF_WM_HINTS remove a button), xfwm4 and icewm offer full screen.
+    # Maximise and resize are offered by none.
     if offered & {"MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE"}:
         raise Failure(f"{wm} offers {sorted(offered)} for About")
     d.x.screenshot(about, os.path.join(shots, f"desktop-{wm}-about.png"))
