@@ -41,9 +41,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose && watched == window_->windowHandle() &&
-            window_->windowHandle()->isExposed())
-            exposed_ = true;
+        if (event->type() == QEvent::Expose && watched == window_->windowHandle()) {
+            if (window_->windowHandle()->isExposed())
+                exposed_ = true;
+            else if (exposed_ && window_->isVisible() && OnWayland())
+                QTimer::singleShot(SuspendSettleMilliseconds, this, [this] { CheckSuspended(); });
+        }
         // Hidden by the program; a minimise hides it too, spontaneously.
         if (event->type() == QEvent::Hide && watched == window_ && !event->spontaneous())
             exposed_ = false;
@@ -66,6 +69,25 @@ private:
             return;
         handler_();
     }
+
+    // A compositor that draws the title bars itself (KWin) minimises a
+    // window without a word to the program; from Qt 6.5 the window's
+    // suspended state (xdg-shell 6) unexposes it, which is the only sign.
+    // A window minimised alone is suspended while its owner stays on
+    // screen; one suspended together with its owner (the owner minimised,
+    // another virtual desktop) is not.
+    void CheckSuspended() {
+        if (!window_ || !handler_ || !window_->isVisible() || window_->windowHandle()->isExposed())
+            return;
+        const QWidget* owner = TransientOwner(window_);
+        if (!owner || !owner->windowHandle() || !owner->windowHandle()->isExposed())
+            return;
+        handler_();
+    }
+
+    // How long a window's and its owner's exposure must settle: the
+    // compositor tells each window apart.
+    static constexpr int SuspendSettleMilliseconds = 250;
 
     QPointer<QWidget> window_;
     std::function<void()> handler_;

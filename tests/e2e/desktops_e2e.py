@@ -16,8 +16,10 @@ Scenarios:
   kwin-wayland         kwin_wayland in a window of the test's Xvfb, KWin's own
                        title bars: the main window's maximise, restore and a
                        resize; About's answers to maximise and full-screen
-                       requests; KWin's minimise of About, which the program
-                       is never told of (requests sent by KWin scripts).
+                       requests; KWin's minimise of About and of the "Error"
+                       box, which the program sees only as the window's
+                       suspension (Qt 6.5 and later) or not at all (Qt 6.4)
+                       (requests sent by KWin scripts).
   mutter-wayland       mutter as a nested Wayland compositor, Qt's own title
                        bars: the main window's maximise and restore (mutter's
                        Alt+F10), the same request to About.
@@ -49,7 +51,6 @@ import vantorel_wayland_e2e as wl  # noqa: E402
 from vantorel_e2e import Failure, log, run, wait_for  # noqa: E402
 
 HERE = os.path.abspath(__file__)
-SKIP = 77  # the tests' SKIP_RETURN_CODE
 MAIN_TITLE = base.MAIN_TITLE
 
 # How each window manager runs on the test's own Xvfb, and what it is
@@ -393,7 +394,6 @@ class KWinSession(base.Session):
              "org.freedesktop.DBus.Introspectable.Introspect"], env=self.env,
             capture_output=True, text=True).returncode == 0, 20, "KWin's scripting object")
         self.scripts = 0
-        self.skipped = None  # why a step could not be checked
         log(f"kwin_wayland on socket {KWIN_SOCKET}")
 
     def start_app(self):
@@ -410,10 +410,6 @@ class KWinSession(base.Session):
                     "LSAN_OPTIONS": wl.wayland_lsan_options(self.tmp)})
         self.app = self.spawn([self.args.app], "app.log", env=env)
         log(f"started {self.args.app} (pid {self.app.pid}) on {compositor}'s Wayland")
-
-    def kwin6(self):
-        """Whether this is KWin 6 (windowList() in place of clientList())."""
-        return self.kwin("out(kwin6);") == ["true"]
 
     def kwin(self, body):
         """Runs a KWin script with `c(caption)` (the program's window of that
@@ -464,6 +460,34 @@ def kwin_window(s, caption):
     v = got[-1].split()
     # KWin 6 gives the frame in fractional logical pixels (402.5).
     return tuple(round(float(x)) for x in v[:4]) + tuple(x == "true" for x in v[4:])
+
+
+def kwin_minimise(s, title):
+    """KWin minimises the window `title` (and may take the main window
+    along), and then the main window, which waits on it, is activated as
+    its task-bar entry or Alt+Tab would.
+    Returns "dismissed" if the program answered the window as by OK (it is
+    gone) or "brought back" if it is shown again, not minimised; fails if it
+    is still minimised, the main window waiting on nothing to be seen."""
+    s.kwin(f"c('{title}').minimized = true;")
+
+    def minimised_or_gone():
+        w = kwin_window(s, title)
+        return w is None or w[7]
+    wait_for(minimised_or_gone, 10, f"{title} to be minimised by KWin")
+    s.kwin(f"activate(c('{MAIN_TITLE}'));")
+
+    def settled():
+        w = kwin_window(s, title)
+        if w is None:
+            return "dismissed"
+        return None if w[7] else "brought back"
+    try:
+        return wait_for(settled, 10, f"{title} to be answered or back after the main window "
+                        "was activated")
+    except Failure:
+        raise Failure(f"KWin minimised {title}; activating the main window left it minimised, "
+                      "the main window waiting on nothing to be seen")
 
 
 def scenario_kwin_wayland(s, shots):
@@ -522,43 +546,31 @@ def scenario_kwin_wayland(s, shots):
             raise Failure(f"after {request} About is {got[2:4]}, not {about[2:4]}")
         log(f"ok: KWin Wayland: {request} left About at {got[2]}x{got[3]}; the program runs")
 
-    # 5. KWin minimises About and tells the program nothing. Activating the
-    # main window (its task-bar entry, Alt+Tab) brings About back in front.
-    s.kwin("c('About').minimized = true;")
-    wait_for(lambda: kwin_window(s, "About")[7], 10, "About to be minimised by KWin")
-    s.kwin(f"activate(c('{MAIN_TITLE}'));")
-    try:
-        wait_for(lambda: not kwin_window(s, "About")[7], 10, "About back after the main window "
-                 "was activated")
-    except Failure:
-        raise Failure("KWin minimised About; activating the disabled main window left it "
-                      "minimised, the main window waiting on nothing to be seen")
-    log("ok: KWin Wayland: activating the waiting main window brought About back")
-    ok = a.must_find(wait_for(lambda: a.window("About"), 10, "About on the bus"),
-                     "PUSH_BUTTON", "OK")
-    ok.queryAction().doAction(0)
-    wait_for(lambda: a.has(main, "ENABLED"), 10, "the main window to be enabled after OK")
+    # 5. KWin minimises About. With Qt 6.5 and later the program sees it
+    # suspended while the main window is not, and dismisses it as by OK, as
+    # it does every minimise of About alone; Qt 6.4 is told nothing, and
+    # activating the main window (its task-bar entry, Alt+Tab), which waits
+    # on About, brings About back in front. Either way the user is never
+    # left with a disabled main window and nothing to be seen.
+    outcome = kwin_minimise(s, "About")
+    if outcome == "brought back":
+        ok = a.must_find(wait_for(lambda: a.window("About"), 10, "About on the bus"),
+                         "PUSH_BUTTON", "OK")
+        ok.queryAction().doAction(0)
+    wait_for(lambda: a.has(main, "ENABLED"), 10, f"the main window to be enabled ({outcome})")
+    log(f"ok: KWin Wayland: KWin's minimise of About: {outcome}; the main window takes input")
 
     # 6. The "Error" box (Convert with no number), a modal box, minimised
-    # by KWin: activating the main window answers it, as a minimise from
-    # Qt's decoration does, and the main window takes input again.
+    # by KWin. KWin 5 minimises it alone: activating the main window answers
+    # it as by OK, as a minimise from Qt's decoration does. KWin 6 takes the
+    # main window along and brings both back when the main window is
+    # activated, the box in front, to be answered. Then the main window
+    # takes input again.
     convert = a.must_find(main, "PUSH_BUTTON", "Convert")
     convert.queryAction().doAction(0)
     wait_for(lambda: kwin_window(s, "Error"), 10, "the Error box on KWin")
-    s.kwin("c('Error').minimized = true;")
-    wait_for(lambda: kwin_window(s, "Error")[7], 10, "the Error box to be minimised by KWin")
-    s.kwin(f"activate(c('{MAIN_TITLE}'));")
-    try:
-        wait_for(lambda: kwin_window(s, "Error") is None, 10, "the Error box to be answered")
-    except Failure:
-        if not s.kwin6():
-            raise Failure("KWin minimised the Error box; activating the main window left it "
-                          "minimised, the main window waiting on nothing to be seen")
-        s.skipped = ("KWin 6 (Qt 6.8): KWin minimised the Error box; activating the main "
-                     "window neither brought it back nor answered it (the program is not "
-                     "told that the box is minimised; the cause is not known yet)")
-        log("SKIP (continuing): " + s.skipped)
-        s.kwin("c('Error').minimized = false;")
+    outcome = kwin_minimise(s, "Error")
+    if outcome == "brought back":
         box = wait_for(lambda: a.window("Error"), 10, "the Error box on the bus")
         a.must_find(box, "PUSH_BUTTON", "OK").queryAction().doAction(0)
         wait_for(lambda: kwin_window(s, "Error") is None, 10, "the Error box to close by OK")
@@ -567,8 +579,7 @@ def scenario_kwin_wayland(s, shots):
     convert.queryAction().doAction(0)
     litres = a.must_find(main, "TEXT", base.BOXES["Decibelbox"])
     wait_for(lambda: a.text(litres) == "  9.42", 10, "a conversion after the Error box")
-    log("ok: KWin Wayland: the main window converts again after the Error box"
-        + ("" if s.skipped else ", which activating the main window answered"))
+    log(f"ok: KWin Wayland: the main window converts again after the Error box ({outcome})")
     s.kwin(f"c('{MAIN_TITLE}').closeWindow();")
     code = s.app.wait(timeout=20)
     if code != 0:
@@ -809,9 +820,6 @@ def inner(args):
             session.start_app()
             (scenario_kwin_wayland if kwin else scenario_mutter_wayland)(session,
                                                                          args.screenshots)
-            if getattr(session, "skipped", None):
-                log(f"SKIP: {args.scenario}: every other step passed; {session.skipped}")
-                return SKIP
             log(f"PASS: {args.scenario}")
             return 0
         except Exception as e:
