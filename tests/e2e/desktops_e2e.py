@@ -795,12 +795,12 @@ def scenario_sway_wayland(s, shots):
         wait_for(lambda: a.has(main, "ENABLED"), 10, f"the main window to be enabled {when}")
         wait_for(lambda: s.window(MAIN_TITLE)["focused"], 10,
                  f"sway's focus on the main window {when}")
+        expect_laid_out(when)
         d.expect_focus("MPGBox")
         d.key("ctrl+a")
         d.type(mpg)
         d.key("Return")
         d.expect_box("Decibelbox", litres)
-        expect_laid_out(when)
         log(f"ok: sway: main window enabled, focused and converting {when}")
 
     def expect_laid_out(when):
@@ -809,6 +809,7 @@ def scenario_sway_wayland(s, shots):
         changes; the program takes it and goes back to its laid-out size
         once the size has settled (TForm::KeepLaidOutSize)."""
         seen = set()
+        start = time.monotonic()
 
         def back():
             seen.add(size(main))
@@ -818,12 +819,13 @@ def scenario_sway_wayland(s, shots):
         except Failure:
             raise Failure(f"{when} the main window stays at {size(main)}, not {laid_out}; "
                           f"{describe(MAIN_TITLE)}")
+        took = time.monotonic() - start
         time.sleep(1)
         if size(main) != laid_out:
             raise Failure(f"{when} the main window went on to {size(main)}")
         seen.discard(laid_out)
         log(f"ok: sway: main window at {laid_out[0]}x{laid_out[1]} {when}"
-            + (f" (for a moment {sorted(seen)})" if seen else ""))
+            + (f" (before, for {took:.1f} s, {sorted(seen)})" if seen else ""))
 
     # 1. How sway places the main window. It offers maximise (it has no
     # fixed size), so sway tiles it: the tile is the whole workspace. The
@@ -880,7 +882,6 @@ def scenario_sway_wayland(s, shots):
     s.command(f"[con_id={main_id}] fullscreen disable")
     wait_for(lambda: not s.window(MAIN_TITLE)["fullscreen_mode"], 10,
              "sway to take the main window out of full screen")
-    expect_laid_out("after full screen")
     log(f"sway: back from full screen: {describe(MAIN_TITLE)}")
     expect_main_usable("after full screen", "40", "  7.06")
 
