@@ -23,13 +23,21 @@ Scenarios:
   mutter-wayland       mutter as a nested Wayland compositor, Qt's own title
                        bars: the main window's maximise and restore (mutter's
                        Alt+F10), the same request to About.
+  sway-wayland         sway (wlroots, x11 backend) in a window of the
+                       test's Xvfb, in a user namespace, requests sent with
+                       swaymsg: the main window tiled at its laid-out size,
+                       full screen and back, floated; About floating, its
+                       size kept through full-screen and resize requests;
+                       OK and sway's kill on About leave the main window
+                       usable.
   dark                 under a dark palette (--theme), every label, edit box
                        and button of both windows reads at a contrast of at
                        least 4.5:1 against its background, measured on
                        screenshots cropped to each control's AT-SPI extents.
 
 Usage:
-    desktops_e2e.py --app PATH --scenario x11|wayland-about|kwin-wayland|mutter-wayland|dark
+    desktops_e2e.py --app PATH
+                    --scenario x11|wayland-about|kwin-wayland|mutter-wayland|sway-wayland|dark
                     [--wm NAME] [--scale 1|2] [--theme adwaita-dark|gtk3-dark]
                     [--screenshots DIR] [--timeout SECONDS]
 
@@ -37,6 +45,8 @@ The X server, accessibility bus, AT-SPI reader, drivers and waits come from
 vantorel_e2e.py and vantorel_wayland_e2e.py.
 """
 
+import glob
+import json
 import os
 import shutil
 import signal
@@ -662,6 +672,327 @@ def scenario_mutter_wayland(s, shots):
     log("ok: mutter Wayland: OK dismissed About")
 
 
+# ---------------------------------------------------- sway on Wayland
+
+SWAY_CONFIG = """\
+# No bar, no wallpaper, no XWayland: the program's windows alone.
+xwayland disable
+focus_follows_mouse no
+default_border normal 2
+default_floating_border normal 2
+"""
+
+
+class SwaySession(KWinSession):
+    """sway (wlroots) with its x11 backend in a window of the test's Xvfb,
+    pixman rendering, a config of the test's own. sway will not run as
+    root: it runs as user 1000 of a user namespace, which owns the session's
+    files there. Requests go through sway's IPC socket with swaymsg, as
+    sway's own key bindings would send them; `swaymsg -t get_tree` tells
+    each window's place, size, state and focus. sway draws the title bars."""
+
+    def start_sway(self):
+        for tool in ("sway", "swaymsg", "unshare"):
+            if shutil.which(tool) is None:
+                raise Failure(f"{tool} is not installed (scripts/install-deps.sh test)")
+        config = os.path.join(self.tmp, "sway.config")
+        with open(config, "w") as f:
+            f.write(SWAY_CONFIG)
+        env = dict(self.env)
+        env.pop("WAYLAND_DISPLAY", None)
+        env.update({"WLR_BACKENDS": "x11", "WLR_RENDERER": "pixman",
+                    "WLR_LIBINPUT_NO_DEVICES": "1"})
+        sway = self.spawn(["unshare", "--user", "--map-user=1000", "--map-group=1000",
+                           "sway", "--config", config], "sway.log", env=env)
+
+        def socket():
+            if sway.poll() is not None:
+                raise Failure(f"sway ended with code {sway.returncode}:\n"
+                              + self.read_log("sway.log")[-3000:])
+            # wlroots takes the first free wayland-N in the session's own
+            # XDG_RUNTIME_DIR.
+            return [p for p in glob.glob(os.path.join(self.tmp, "wayland-*"))
+                    if not p.endswith(".lock")]
+        found = wait_for(socket, 20, "sway's Wayland socket")
+        self.socket = os.path.basename(found[0])
+        self.env["SWAYSOCK"] = wait_for(
+            lambda: glob.glob(os.path.join(self.tmp, "sway-ipc.*.sock")), 20,
+            "sway's IPC socket")[0]
+        wait_for(lambda: subprocess.run(["swaymsg", "-t", "get_version"], env=self.env,
+                                        capture_output=True).returncode == 0, 20,
+                 "sway to answer on its IPC socket")
+        # Keys reach sway's window at the screen's top left, under the
+        # pointer (Xvfb has no window manager to give the focus elsewhere).
+        run(["xdotool", "mousemove", "20", "20"], env=self.env)
+        log(f"sway {json.loads(self.swaymsg('-t', 'get_version'))['human_readable']} "
+            f"on socket {self.socket}")
+
+    def start_app(self):
+        self.start_wayland_app(self.socket, "sway")
+
+    def swaymsg(self, *args):
+        return run(["swaymsg", "--raw", *args], env=self.env)
+
+    def command(self, command):
+        """A sway command; fails the test if sway refuses it."""
+        replies = json.loads(self.swaymsg(command))
+        if not all(r.get("success") for r in replies):
+            raise Failure(f"sway refused {command!r}: {replies}")
+        log(f"swaymsg {command!r}")
+
+    def window(self, title):
+        """The program's window of that title as sway has it: its node of
+        the tree with `floating` (among the workspace's floating nodes) and
+        `output` (the output's rectangle) added; None if there is none."""
+        pid = self.app.pid
+
+        def walk(node, floating, output):
+            if node.get("type") == "output":
+                output = node["rect"]
+            if node.get("pid") == pid and node.get("name") == title:
+                return dict(node, floating=floating, output=output)
+            for child in node.get("nodes", []):
+                found = walk(child, floating, output)
+                if found:
+                    return found
+            for child in node.get("floating_nodes", []):
+                found = walk(child, True, output)
+                if found:
+                    return found
+            return None
+        return walk(json.loads(self.swaymsg("-t", "get_tree")), False, None)
+
+    def screenshot(self, name):
+        """The whole output as sway composes it (grim, over the screencopy
+        protocol); None where grim is not installed."""
+        if shutil.which("grim") is None:
+            return None
+        path = os.path.join(self.args.screenshots, name)
+        env = dict(self.env, WAYLAND_DISPLAY=self.socket)
+        run(["grim", path], env=env, timeout=20)
+        log(f"screenshot {path}")
+        return path
+
+
+def rect(r):
+    return (r["x"], r["y"], r["width"], r["height"])
+
+
+def pixel(path, x, y):
+    """The colour of one pixel of a picture, as ImageMagick writes it."""
+    out = run(["convert", path, "-crop", f"1x1+{x}+{y}", "+repage", "-depth", "8", "txt:-"])
+    return out.splitlines()[-1].split()[2]
+
+
+def scenario_sway_wayland(s, shots):
+    d = base.BaseDriver(s)
+    a = d.a
+    wait_for(lambda: d.app_alive() and s.window(MAIN_TITLE), 30, "the main window on sway")
+    d.find_main_window()
+    main = d.main
+    d.expect_focus("MPGBox")
+
+    def size(window):
+        return tuple(a.extents(window)[2:])
+
+    def describe(title):
+        n = s.window(title)
+        return (f"{'floating' if n['floating'] else 'tiled'}, container {rect(n['rect'])}, "
+                f"content {rect(n['window_rect'])}, asked for {rect(n['geometry'])[2:]}, "
+                f"full screen {n['fullscreen_mode']}, focused {n['focused']}, "
+                f"border {n['border']}")
+
+    def expect_main_usable(when, mpg, litres):
+        """The main window is enabled and focused by sway, and a number typed
+        into MPGBox converts."""
+        wait_for(lambda: a.has(main, "ENABLED"), 10, f"the main window to be enabled {when}")
+        wait_for(lambda: s.window(MAIN_TITLE)["focused"], 10,
+                 f"sway's focus on the main window {when}")
+        expect_laid_out(when)
+        d.expect_focus("MPGBox")
+        d.key("ctrl+a")
+        d.type(mpg)
+        d.key("Return")
+        d.expect_box("Decibelbox", litres)
+        log(f"ok: sway: main window enabled, focused and converting {when}")
+
+    def expect_laid_out(when):
+        """The main window at its laid-out size, and still there a moment
+        later. sway sends a tiled window the tile's size whenever its focus
+        changes; the program takes it and goes back to its laid-out size
+        once the size has settled (TForm::KeepLaidOutSize)."""
+        seen = set()
+        start = time.monotonic()
+
+        def back():
+            seen.add(size(main))
+            return size(main) == laid_out
+        try:
+            wait_for(back, 5, f"the main window at {laid_out} {when}")
+        except Failure:
+            raise Failure(f"{when} the main window stays at {size(main)}, not {laid_out}; "
+                          f"{describe(MAIN_TITLE)}")
+        took = time.monotonic() - start
+        time.sleep(1)
+        if size(main) != laid_out:
+            raise Failure(f"{when} the main window went on to {size(main)}")
+        seen.discard(laid_out)
+        log(f"ok: sway: main window at {laid_out[0]}x{laid_out[1]} {when}"
+            + (f" (before, for {took:.1f} s, {sorted(seen)})" if seen else ""))
+
+    # 1. How sway places the main window. It offers maximise (it has no
+    # fixed size), so sway tiles it: the tile is the whole workspace. The
+    # program keeps its laid-out size inside the tile (its controls stay
+    # where they are laid out; sway centres the smaller surface), as it
+    # does on every desktop where it is neither maximised nor full screen.
+    # Output scale 1, 96 logical dots per inch.
+    layouts = base.laid_out_sizes(base.DESIGN_SIZE, 96)
+    laid_out = wait_for(lambda: size(main) in layouts and size(main), 10,
+                        f"the main window at a laid-out size {layouts}")
+    expect_laid_out("at start")
+    node = s.window(MAIN_TITLE)
+    log(f"sway: main window: {describe(MAIN_TITLE)}; its own size {size(main)}")
+    if node["floating"]:
+        log("sway: the main window floats")
+    else:
+        content = rect(node["window_rect"])
+        if content[2] < laid_out[0] or content[3] < laid_out[1]:
+            raise Failure(f"sway's tile {content} is smaller than the main window {laid_out}")
+        log(f"ok: sway: the main window is tiled and keeps its laid-out size "
+            f"{laid_out[0]}x{laid_out[1]} in a tile of {content[2]}x{content[3]}")
+    s.screenshot("desktop-sway-main.png")
+    d.type("30")
+    d.key("Return")
+    d.expect_box("Decibelbox", "  9.42")
+    log("ok: sway: a conversion typed into the main window")
+
+    # 2. Full screen by request, as sway's binding (Mod+f) sends it: the
+    # window fills the output; back from it, the window is at its laid-out
+    # size again and usable.
+    main_id = node["id"]
+    output = rect(node["output"])
+    s.command(f"[con_id={main_id}] fullscreen enable")
+    try:
+        wait_for(lambda: size(main) == output[2:], 10, "the main window to fill the output")
+    except Failure:
+        raise Failure(f"full screen on sway, the main window is {size(main)}, not {output[2:]}; "
+                      f"{describe(MAIN_TITLE)}")
+    time.sleep(1)
+    d.app_alive()
+    if size(main) != output[2:] or s.window(MAIN_TITLE)["fullscreen_mode"] != 1:
+        raise Failure(f"the main window left full screen by itself: {size(main)}, "
+                      f"{describe(MAIN_TITLE)}")
+    log(f"sway: full screen: {describe(MAIN_TITLE)}; its own size {size(main)}")
+    shot = s.screenshot("desktop-sway-main-fullscreen.png")
+    if shot:
+        # The window's own background reaches the output's far corner.
+        w, h = output[2:]
+        near, far = pixel(shot, 2, 2), pixel(shot, w - 3, h - 3)
+        if near != far:
+            raise Failure(f"full screen, the output's corners differ ({near} at the top left, "
+                          f"{far} at the bottom right): the window does not fill it")
+    log(f"ok: sway: full screen, the main window fills the output {output[2]}x{output[3]}")
+    s.command(f"[con_id={main_id}] fullscreen disable")
+    wait_for(lambda: not s.window(MAIN_TITLE)["fullscreen_mode"], 10,
+             "sway to take the main window out of full screen")
+    log(f"sway: back from full screen: {describe(MAIN_TITLE)}")
+    expect_main_usable("after full screen", "40", "  7.06")
+
+    # 3. The user floats the main window (Mod+Shift+space): sway gives it
+    # the size it asks for, and tiles it again at the user's request.
+    s.command(f"[con_id={main_id}] floating enable")
+    wait_for(lambda: s.window(MAIN_TITLE)["floating"], 10, "the main window to float")
+    expect_laid_out("floating")
+    content = rect(s.window(MAIN_TITLE)["window_rect"])
+    log(f"sway: floating: {describe(MAIN_TITLE)}; its own size {size(main)}")
+    if content[2:] != laid_out:
+        raise Failure(f"floating, the main window is {size(main)} in sway's {content[2:]}, "
+                      f"not {laid_out}")
+    log(f"ok: sway: floating, the main window is {laid_out[0]}x{laid_out[1]}")
+    s.command(f"[con_id={main_id}] floating disable")
+    wait_for(lambda: not s.window(MAIN_TITLE)["floating"], 10, "the main window tiled again")
+    expect_laid_out("tiled again")
+
+    # 4. About: sway floats it (a transient window of fixed size). A full
+    # screen and a resize request leave its size as it is and end nothing.
+    def open_about(how):
+        d.about.queryAction().doAction(0)
+        about = wait_for(lambda: a.window("About"), 10, f"About on the accessibility bus ({how})")
+        node = wait_for(lambda: s.window("About"), 10, f"About on sway ({how})")
+        wait_for(lambda: not a.has(main, "ENABLED"), 10, "the main window to be disabled")
+        wait_for(lambda: s.window("About")["focused"], 10, "sway's focus on About")
+        ok = a.must_find(about, "PUSH_BUTTON", "OK")
+        time.sleep(0.5)
+        node = s.window("About")
+        log(f"sway: About ({how}): {describe('About')}; its own size {size(about)}")
+        if not node["floating"]:
+            raise Failure(f"sway tiles About: {describe('About')}")
+        return about, ok, node
+
+    about, ok, node = open_about("first")
+    about_size = size(about)
+    s.screenshot("desktop-sway-about.png")
+    about_id = node["id"]
+
+    def expect_about_kept(request):
+        # What sway and the program make of the request, watched for a
+        # moment: sway's container and full-screen state, About's size.
+        seen = set()
+        end = time.monotonic() + 1.2
+        while time.monotonic() < end:
+            n = s.window("About")
+            if n:
+                seen.add((rect(n["rect"])[2:], n["fullscreen_mode"], size(about)))
+            time.sleep(0.05)
+        d.app_alive()
+        got = size(about)
+        log(f"sway: About after {request}: {describe('About')}; its own size {got}; seen "
+            f"(container, full screen, About's size): {sorted(seen)}")
+        if got != about_size:
+            raise Failure(f"after {request} About is {got}, not {about_size}")
+        if not s.window("About") or not s.window(MAIN_TITLE):
+            raise Failure(f"a window is gone after {request}")
+        log(f"ok: sway: {request} left About at {got[0]}x{got[1]}; the program runs")
+
+    s.command(f"[con_id={about_id}] fullscreen enable")
+    expect_about_kept("a full-screen request")
+    # About turns full screen down, as it does on X11: sway then has it
+    # floating at its own size again.
+    wait_for(lambda: not s.window("About")["fullscreen_mode"], 10,
+             "About to turn full screen down")
+    s.screenshot("desktop-sway-about-fullscreen.png")
+    s.command(f"[con_id={about_id}] fullscreen disable")
+    wait_for(lambda: not s.window("About")["fullscreen_mode"], 10, "About out of full screen")
+    expect_about_kept("the end of full screen")
+    s.command(f"[con_id={about_id}] resize set {about_size[0] + 200} {about_size[1] + 150}")
+    expect_about_kept("a resize request")
+    s.screenshot("desktop-sway-about-resized.png")
+    if not s.window("About")["floating"]:
+        raise Failure(f"About no longer floats: {describe('About')}")
+
+    # 5. About's OK button, then sway's kill (Mod+Shift+q) on About opened
+    # again: each leaves the main window enabled and usable.
+    wait_for(lambda: a.has(ok, "FOCUSED"), 10, "the focus on About's OK button")
+    ok.queryAction().doAction(0)
+    wait_for(lambda: s.window("About") is None, 10, "About to close by OK")
+    expect_main_usable("after About's OK", "50", "  5.65")
+    about, ok, node = open_about("again")
+    s.command(f"[con_id={node['id']}] kill")
+    wait_for(lambda: s.window("About") is None, 10, "About to close by sway's kill")
+    d.app_alive()
+    expect_main_usable("after sway's kill on About", "60", "  4.71")
+
+    # 6. sway's kill on the main window closes it: the program ends with 0.
+    s.command(f"[con_id={main_id}] kill")
+    try:
+        code = s.app.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program did not end after sway closed its main window")
+    if code != 0:
+        raise Failure(f"the program exited with code {code}:\n" + s.read_log("app.log"))
+    log("ok: sway: closing the main window ended the program with code 0")
+
+
 # ------------------------------------------------------------- dark theme
 
 THEMES = {
@@ -803,28 +1134,33 @@ def failure_screenshot(session, path):
         pass
 
 
+# The compositors with a Wayland session of their own in a window of the
+# Xvfb: the session, how it starts the compositor, the scenario and the
+# compositor's log.
+COMPOSITORS = {
+    "kwin-wayland": (KWinSession, "start_kwin", scenario_kwin_wayland, "kwin.log"),
+    "mutter-wayland": (MutterSession, "start_mutter", scenario_mutter_wayland, "mutter.log"),
+    "sway-wayland": (SwaySession, "start_sway", scenario_sway_wayland, "sway.log"),
+}
+
+
 def inner(args):
     base.arm_time_limit(args.timeout)
     driver = None
     wayland = args.scenario == "wayland-about"
-    if args.scenario in ("kwin-wayland", "mutter-wayland"):
-        kwin = args.scenario == "kwin-wayland"
-        session = KWinSession(args) if kwin else MutterSession(args)
+    if args.scenario in COMPOSITORS:
+        session_class, start, scenario, name = COMPOSITORS[args.scenario]
+        session = session_class(args)
         try:
             session.start_x()
             session.start_a11y()
-            if kwin:
-                session.start_kwin()
-            else:
-                session.start_mutter()
+            getattr(session, start)()
             session.start_app()
-            (scenario_kwin_wayland if kwin else scenario_mutter_wayland)(session,
-                                                                         args.screenshots)
+            scenario(session, args.screenshots)
             log(f"PASS: {args.scenario}")
             return 0
         except Exception as e:
             base.report_failure(e, None)
-            name = "kwin.log" if kwin else "mutter.log"
             print(f"{name}:\n" + session.read_log(name)[-3000:], flush=True)
             failure_screenshot(session, os.path.join(
                 args.screenshots, f"failure-desktop-{args.scenario}.png"))
@@ -875,7 +1211,8 @@ def inner(args):
 def main():
     p = base.argument_parser()
     p.add_argument("--scenario", required=True,
-                   choices=("x11", "wayland-about", "kwin-wayland", "mutter-wayland", "dark"))
+                   choices=("x11", "wayland-about", "kwin-wayland", "mutter-wayland",
+                            "sway-wayland", "dark"))
     p.add_argument("--wm", choices=sorted(WINDOW_MANAGERS))
     p.add_argument("--scale", type=int, choices=(1, 2), default=1)
     p.add_argument("--theme", choices=sorted(THEMES))
