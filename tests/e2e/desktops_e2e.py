@@ -48,6 +48,7 @@ vantorel_e2e.py and vantorel_wayland_e2e.py.
 import glob
 import json
 import os
+import pwd
 import shutil
 import signal
 import subprocess
@@ -686,37 +687,46 @@ default_floating_border normal 2
 class SwaySession(KWinSession):
     """sway (wlroots) with its x11 backend in a window of the test's Xvfb,
     pixman rendering, a config of the test's own. sway will not run as
-    root: it runs as user 1000 of a user namespace, which owns the session's
-    files there. Requests go through sway's IPC socket with swaymsg, as
+    root: it runs as the unprivileged user `nobody` (setpriv; a user
+    namespace cannot be made inside a chroot, where CI runs the tests),
+    with a runtime folder of its own that holds its config and both its
+    sockets. The program connects to the Wayland socket by its full path.
+    Requests go through sway's IPC socket with swaymsg, as
     sway's own key bindings would send them; `swaymsg -t get_tree` tells
     each window's place, size, state and focus. sway draws the title bars."""
 
     def start_sway(self):
-        for tool in ("sway", "swaymsg", "unshare"):
+        for tool in ("sway", "swaymsg", "setpriv"):
             if shutil.which(tool) is None:
                 raise Failure(f"{tool} is not installed (scripts/install-deps.sh test)")
-        config = os.path.join(self.tmp, "sway.config")
+        user = pwd.getpwnam("nobody")
+        runtime = os.path.join(self.tmp, "sway")
+        os.mkdir(runtime, 0o700)
+        os.chown(runtime, user.pw_uid, user.pw_gid)
+        os.chmod(self.tmp, 0o711)  # sway may pass through to its own folder
+        config = os.path.join(runtime, "sway.config")
         with open(config, "w") as f:
             f.write(SWAY_CONFIG)
         env = dict(self.env)
         env.pop("WAYLAND_DISPLAY", None)
         env.update({"WLR_BACKENDS": "x11", "WLR_RENDERER": "pixman",
-                    "WLR_LIBINPUT_NO_DEVICES": "1"})
-        sway = self.spawn(["unshare", "--user", "--map-user=1000", "--map-group=1000",
-                           "sway", "--config", config], "sway.log", env=env)
+                    "WLR_LIBINPUT_NO_DEVICES": "1", "XDG_RUNTIME_DIR": runtime,
+                    "HOME": runtime})
+        sway = self.spawn(["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}",
+                           "--clear-groups", "sway", "--config", config], "sway.log", env=env)
 
         def socket():
             if sway.poll() is not None:
                 raise Failure(f"sway ended with code {sway.returncode}:\n"
                               + self.read_log("sway.log")[-3000:])
-            # wlroots takes the first free wayland-N in the session's own
+            # wlroots takes the first free wayland-N in sway's
             # XDG_RUNTIME_DIR.
-            return [p for p in glob.glob(os.path.join(self.tmp, "wayland-*"))
+            return [p for p in glob.glob(os.path.join(runtime, "wayland-*"))
                     if not p.endswith(".lock")]
         found = wait_for(socket, 20, "sway's Wayland socket")
-        self.socket = os.path.basename(found[0])
+        self.socket = found[0]
         self.env["SWAYSOCK"] = wait_for(
-            lambda: glob.glob(os.path.join(self.tmp, "sway-ipc.*.sock")), 20,
+            lambda: glob.glob(os.path.join(runtime, "sway-ipc.*.sock")), 20,
             "sway's IPC socket")[0]
         wait_for(lambda: subprocess.run(["swaymsg", "-t", "get_version"], env=self.env,
                                         capture_output=True).returncode == 0, 20,
