@@ -77,7 +77,7 @@ OwnTitleBar::OwnTitleBar(QWidget* window)
     close_->setFlat(true);
     // The window's close, as from its window manager: the window system's
     // close event, which the widget gets as a spontaneous QCloseEvent.
-    QObject::connect(close_, &QPushButton::clicked, window, [window] {
+    QObject::connect(close_, &QPushButton::clicked, this, [window] {
         if (QWindow* handle = window->windowHandle())
             handle->close();
         else
@@ -113,9 +113,18 @@ bool OwnTitleBar::eventFilter(QObject* watched, QEvent* event) {
         break;
     case QEvent::MouseButtonPress: {
         const auto* press = static_cast<QMouseEvent*>(event);
+        QWindow* handle = window_->windowHandle();
         if (press->button() == Qt::LeftButton && press->position().y() < Margins().top() &&
-            window_->windowHandle()) {
-            window_->windowHandle()->startSystemMove();
+            handle && handle->startSystemMove()) {
+            // The compositor's move takes the pointer: the program never
+            // sees this button's release, and Qt would go on sending every
+            // later press to the window as part of this one (a press on
+            // the close button would start another move). A release of its
+            // own ends Qt's press.
+            QMouseEvent release(QEvent::MouseButtonRelease, press->position(),
+                                press->scenePosition(), press->globalPosition(), Qt::LeftButton,
+                                Qt::NoButton, press->modifiers(), press->pointingDevice());
+            QCoreApplication::sendEvent(handle, &release);
             return true;
         }
         break;
