@@ -115,18 +115,8 @@ bool OwnTitleBar::eventFilter(QObject* watched, QEvent* event) {
         const auto* press = static_cast<QMouseEvent*>(event);
         QWindow* handle = window_->windowHandle();
         if (press->button() == Qt::LeftButton && press->position().y() < Margins().top() &&
-            handle && handle->startSystemMove()) {
-            // The compositor's move takes the pointer: the program never
-            // sees this button's release, and Qt would go on sending every
-            // later press to the window as part of this one (a press on
-            // the close button would start another move). A release of its
-            // own ends Qt's press.
-            QMouseEvent release(QEvent::MouseButtonRelease, press->position(),
-                                press->scenePosition(), press->globalPosition(), Qt::LeftButton,
-                                Qt::NoButton, press->modifiers(), press->pointingDevice());
-            QCoreApplication::sendEvent(handle, &release);
+            handle && handle->startSystemMove())
             return true;
-        }
         break;
     }
     default:

@@ -549,6 +549,15 @@ def scenario_kwin_wayland(s, shots):
                       f"resizeable {about[5]}")
     log(f"ok: KWin Wayland: About is neither maximisable nor resizeable "
         f"(minimizable {about[6]})")
+    # About is frameless, with its own title bar: KWin draws no border or
+    # title bar (no minimise button) round it, its frame is the window.
+    _, bar = wl.about_bar(a, wait_for(lambda: a.window("About"), 10,
+                                      "About on the accessibility bus"))
+    own = (wl.ABOUT_SIZE[0] + 2, wl.ABOUT_SIZE[1] + bar + 1)
+    if about[2:4] != own:
+        raise Failure(f"About's frame on KWin is {about[2:4]}, not its own window's {own}")
+    screenshot(s, os.path.join(shots, "desktop-kwin-wayland-about.png"))
+    log("ok: KWin Wayland: no border from KWin round About")
 
     # 4. Maximise and full-screen requests to About.
     for request in ("setMaximize(true, true)", "fullScreen = true"):
@@ -673,7 +682,9 @@ def scenario_mutter_wayland(s, shots):
     about = wait_for(lambda: a.window("About"), 10, "About on the accessibility bus")
     ok = a.must_find(about, "PUSH_BUTTON", "OK")
     wait_for(lambda: a.has(ok, "FOCUSED"), 10, "the focus on About's OK button")
+    close, _ = wl.about_bar(a, about)
     about_size = size(about)
+    screenshot(s, os.path.join(shots, "desktop-mutter-wayland-about.png"))
     for attempt in range(2):
         s.key("alt+F10")
         time.sleep(0.8)
@@ -687,6 +698,18 @@ def scenario_mutter_wayland(s, shots):
     s.key("Return")
     wait_for(lambda: a.has(main, "ENABLED"), 10, "the main window to be enabled after OK")
     log("ok: mutter Wayland: OK dismissed About")
+
+    # 3. About again, closed by its own title bar's close button (its
+    # action, as a screen reader would press it).
+    a.must_find(main, "PUSH_BUTTON", "About").queryAction().doAction(0)
+    about = wait_for(lambda: a.window("About"), 10, "About on the accessibility bus again")
+    wait_for(lambda: not a.has(main, "ENABLED"), 10, "the main window to be disabled")
+    close, _ = wl.about_bar(a, about)
+    close.queryAction().doAction(0)
+    wait_for(lambda: a.window("About") is None, 10, "About to close by its close button")
+    wait_for(lambda: a.has(main, "ENABLED"), 10,
+             "the main window to be enabled after About's close button")
+    log("ok: mutter Wayland: About's close button dismissed it, the main window is enabled")
 
 
 # ------------------------------------------------------------- dark theme
@@ -821,6 +844,12 @@ def scenario_dark(d, shots):
 
 
 # ------------------------------------------------------------------ main
+
+def screenshot(session, path):
+    """The whole X screen, the nested compositor's window in it."""
+    run(["import", "-window", "root", path], env=session.env, timeout=20)
+    log(f"screenshot {path}")
+
 
 def failure_screenshot(session, path):
     """The whole screen after a failure, where the X server still answers."""
