@@ -682,8 +682,9 @@ def scenario_mutter_wayland(s, shots):
     about = wait_for(lambda: a.window("About"), 10, "About on the accessibility bus")
     ok = a.must_find(about, "PUSH_BUTTON", "OK")
     wait_for(lambda: a.has(ok, "FOCUSED"), 10, "the focus on About's OK button")
-    close, _ = wl.about_bar(a, about)
+    wl.about_bar(a, about)
     about_size = size(about)
+    time.sleep(1)  # mutter's fade-in of a new window
     screenshot(s, os.path.join(shots, "desktop-mutter-wayland-about.png"))
     for attempt in range(2):
         s.key("alt+F10")
