@@ -75,8 +75,9 @@ OwnTitleBar::OwnTitleBar(QWidget* window)
     close_->setFocusPolicy(Qt::NoFocus);
     close_->setAutoDefault(false);
     close_->setFlat(true);
-    // The window's close, as from its window manager: the window system's
-    // close event, which the widget gets as a spontaneous QCloseEvent.
+    close_->setAttribute(Qt::WA_Hover); // repainted as the pointer enters and leaves
+    // The window's close as a window manager's arrives: through its native
+    // window, which hands the widget its close event.
     QObject::connect(close_, &QPushButton::clicked, this, [window] {
         if (QWindow* handle = window->windowHandle())
             handle->close();
