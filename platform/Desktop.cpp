@@ -333,11 +333,13 @@ void RaiseOwnedWindows(QWidget* owner) {
     if (!last)
         return;
     last->activateWindow();
-    // Only where the compositor draws the title bars (no frame from Qt):
-    // elsewhere every minimise comes through Qt's decoration, and the
-    // program sees it.
-    if (ProgramPlacesWindows() || !last->windowHandle() ||
-        !last->windowHandle()->frameMargins().isNull())
+    // Only where the compositor draws the title bars: elsewhere every
+    // minimise comes through Qt's decoration, and the program sees it. The
+    // owner tells which: Qt decorates it (it has a frame) unless the
+    // compositor does; the owned window may be frameless, with a title bar
+    // of its own and no minimise.
+    if (ProgramPlacesWindows() || !last->windowHandle() || !owner->windowHandle() ||
+        !owner->windowHandle()->frameMargins().isNull())
         return;
     // On Wayland such a compositor may have minimised the window without
     // telling the program, and then neither raising nor activating brings it back.

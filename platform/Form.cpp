@@ -4,6 +4,7 @@
 #include "Desktop.h"
 #include "Fonts.h"
 #include "Scaling.h"
+#include "TitleBar.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -36,8 +37,21 @@ Qt::Alignment ToQt(Alignment a) {
     return Qt::AlignLeft | Qt::AlignTop;
 }
 
+// On Wayland a tool window draws its own title bar (see OwnTitleBar): Qt's
+// decoration there (Qt 6.4's) offers minimise and maximise on every window
+// whatever its flags, and a compositor's own decoration offers a minimise
+// that never reaches the program.
+bool HasOwnTitleBar(const FormLayout& layout) {
+    return layout.border == BorderStyle::ToolWindow && OnWayland();
+}
+
 Qt::WindowFlags FlagsFor(const FormLayout& layout) {
     if (layout.border == BorderStyle::ToolWindow) {
+        // Frameless: Qt creates no decoration and asks the compositor for
+        // none. Qt drops the frameless hint from flags that ask for a title
+        // or buttons.
+        if (HasOwnTitleBar(layout))
+            return Qt::Tool | Qt::FramelessWindowHint;
         return Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
     }
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
@@ -96,6 +110,8 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
     setWindowTitle(QString::fromStdString(layout.caption));
     setWindowFlags(FlagsFor(layout));
     ScaleForScreen(layout);
+    if (HasOwnTitleBar(layout))
+        frame_ = OwnTitleBar::Margins();
     ApplySizeConstraints();
 
     // The controls are built in their own font, so that no other font is
@@ -122,6 +138,8 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
 
     applicationFont.reset();
     setFont(MakeFont(built_.font));
+    if (HasOwnTitleBar(layout))
+        new OwnTitleBar(this);
 
     // Names, descriptions and labels' connections, for screen readers.
     ApplyAccessibility(*this, built_.controls);
@@ -155,8 +173,9 @@ void TForm::ScaleForScreen(const FormLayout& layout) {
 }
 
 QWidget* TForm::CreateControl(ControlSpec& control) {
-    const QRect bounds(control.bounds.left, control.bounds.top, control.bounds.width,
-                       control.bounds.height);
+    // In the window: inside its own title bar and frame, where it has them.
+    const QRect bounds(frame_.left() + control.bounds.left, frame_.top() + control.bounds.top,
+                       control.bounds.width, control.bounds.height);
     switch (control.kind) {
     case ControlKind::Edit: {
         auto* edit = new TEdit(this);
@@ -377,8 +396,9 @@ void TForm::CentreOnScreen() {
     // The laid-out size, not the current one: a window restored from
     // maximised may still have its maximised size when it is told its state.
     const QRect area = s->availableGeometry();
-    const int w = built_.clientSize.width;
-    const int h = built_.clientSize.height;
+    const QSize size = LaidOutSize();
+    const int w = size.width();
+    const int h = size.height();
     setGeometry(area.left() + (area.width() - w) / 2, area.top() + (area.height() - h) / 2, w, h);
 }
 
@@ -520,12 +540,14 @@ bool TForm::HeldAtLaidOutSize() const {
 }
 
 void TForm::FollowQtDecoration() {
-    if (MaximisableFixedSize() || qtDecorationOffersMaximise_ || ProgramPlacesWindows())
+    if (MaximisableFixedSize() || qtDecorationOffersMaximise_ || ProgramPlacesWindows() ||
+        !frame_.isNull())
         return;
     // On Wayland a window of fixed size keeps equal minimum and maximum
     // sizes, which tell the compositor that it is fixed, unless Qt draws the
     // window's decoration itself (there is a frame around it; a compositor
-    // that draws its own leaves none). Qt 6.4's decoration offers maximise
+    // that draws its own leaves none, and so does a window with its own
+    // title bar, which is frameless). Qt 6.4's decoration offers maximise
     // on every window, and a compositor that maximises a window whose size
     // cannot follow ends the program at its next frame. Such a window has
     // no maximum size: it takes the size it is given for that one frame,
@@ -538,8 +560,12 @@ void TForm::FollowQtDecoration() {
     ApplySizeConstraints();
 }
 
+QSize TForm::LaidOutSize() const {
+    return QSize(built_.clientSize.width, built_.clientSize.height).grownBy(frame_);
+}
+
 void TForm::ApplySizeConstraints() {
-    const QSize laidOut(built_.clientSize.width, built_.clientSize.height);
+    const QSize laidOut = LaidOutSize();
     if (!HeldAtLaidOutSize()) {
         setFixedSize(laidOut);
         return;
@@ -579,7 +605,7 @@ void TForm::KeepLaidOutSize() {
         sizeTimer_->setSingleShot(true);
         sizeTimer_->setInterval(SettleMilliseconds);
         connect(sizeTimer_, &QTimer::timeout, this, [this] {
-            const QSize laidOut(built_.clientSize.width, built_.clientSize.height);
+            const QSize laidOut = LaidOutSize();
             if (!isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen |
                                                   Qt::WindowMinimized)))
                 return;

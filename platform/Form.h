@@ -14,11 +14,15 @@
 //   - It keeps its laid-out size: the user cannot resize it by its border,
 //     but a window with a maximise button can be maximised and restored.
 //   - SetEnabled() keeps the focused control across a disable.
+//   - A tool window on Wayland is frameless and draws its own title bar
+//     (OwnTitleBar), with only a close button: the window is the laid-out
+//     client area and that bar and frame round it.
 
 #include "Accessibility.h"
 #include "Controls.h"
 #include "Layout.h"
 
+#include <QMargins>
 #include <QPointer>
 #include <QWidget>
 #include <map>
@@ -136,6 +140,9 @@ private:
     // Once shown: whether Qt draws the window's decoration (on Wayland),
     // which decides how a window of fixed size is held.
     void FollowQtDecoration();
+    // The window's size at its laid-out client size: with its own title bar
+    // and frame where it has them.
+    QSize LaidOutSize() const;
     void ApplySizeConstraints();
     // From the event loop: back to the laid-out size when the window has
     // another size while neither maximised, full screen nor minimised.
@@ -150,6 +157,9 @@ private:
     bool firstActivationDone_ = false;
     bool centred_ = false;
     bool qtDecorationOffersMaximise_ = false;
+    // Room round the client area for the window's own title bar and frame
+    // (see OwnTitleBar); none where the window manager or Qt decorates it.
+    QMargins frame_;
     QTimer* sizeTimer_ = nullptr;
     int sizeRequests_ = 0;
     QPointer<QWidget> focusBeforeDisable_;

@@ -9,10 +9,12 @@ Scenarios:
                        _MOTIF_WM_HINTS, the window type); a minimise of About
                        from the window manager; a maximise and full-screen
                        request to About. NAME is one of WINDOW_MANAGERS.
-  wayland-about        on weston (scale 1 or 2): clicks on About's decoration
-                       where the maximise button is, then a key; a full-screen
-                       request from weston's shortcut. The program survives
-                       and About keeps its size.
+  wayland-about        on weston (scale 1 or 2): About's own title bar (one
+                       close button named Close, the client area right below
+                       it); clicks where Qt's decoration had its maximise
+                       button, then a key; a drag on the bar, which moves
+                       About; its close button. The program survives and
+                       About keeps its size.
   kwin-wayland         kwin_wayland in a window of the test's Xvfb, KWin's own
                        title bars: the main window's maximise, restore and a
                        resize; About's answers to maximise and full-screen
@@ -337,28 +339,54 @@ def scenario_wayland_about(d, tag):
     about = wait_for(lambda: d.a.window("About"), 10, "About on the accessibility bus")
     ok = d.a.must_find(about, "PUSH_BUTTON", "OK")
     wait_for(lambda: d.a.has(ok, "FOCUSED"), 10, "the focus on About's OK button")
+    # About's own title bar: one close button, the client area below it.
+    close, bar = d.about_bar(about)
     before = d.view("About")
     size = (before.x1 - before.x0, before.y1 - before.y0)
     d.screenshot("About", f"desktop-wayland-about-{tag}.png")
 
-    # Where Qt's decoration puts its maximise button, twice (maximise, and
-    # restore if it did), each time followed by a key press, which draws a
-    # frame: the compositor ends a client that draws its fixed size while
-    # maximised.
+    def expect_size(when):
+        v = d.view("About")
+        got = (v.x1 - v.x0, v.y1 - v.y0)
+        if got != size:
+            raise Failure(f"{when} About is {got}, not {size}")
+        return v
+
+    # Where Qt's decoration put its maximise button, twice, each time
+    # followed by a key press, which draws a frame: the compositor ends a
+    # client that draws its fixed size while maximised.
     for attempt in range(2):
         d.click_decoration("About", "maximize")
         time.sleep(0.5)
         d.key("shift")
         time.sleep(0.5)
         d.app_alive()
-        v = d.view("About")
-        got = (v.x1 - v.x0, v.y1 - v.y0)
-        if got != size:
-            raise Failure(f"after a click on the maximise button About is {got}, not {size}")
+        v = expect_size("after a click where Qt's maximise button was")
+        if (v.x0, v.y0) != (before.x0, before.y0):
+            raise Failure(f"a click on About's title bar moved it: {before} -> {v}")
         if not d.views(MAIN_TITLE):
             raise Failure("the main window is gone")
-        log(f"ok: a click where About's maximise button is ({attempt + 1}) left it at "
-            f"{got[0]}x{got[1]}; the program runs")
+        log(f"ok: a click where Qt's maximise button was ({attempt + 1}) left About at "
+            f"{v.x1 - v.x0}x{v.y1 - v.y0}, in its place; the program runs")
+
+    # A drag on the title bar moves About by as much as the pointer went.
+    start = d.about_title_point(bar)
+    shift = (60, 40)
+    d.drag_global(start, (start[0] + shift[0], start[1] + shift[1]))
+    moved = (before.x0 + shift[0], before.y0 + shift[1])
+
+    def at_new_place():
+        v = d.view("About")
+        return v if (v.x0, v.y0) == moved else None
+    try:
+        wait_for(at_new_place, 10, f"About at {moved} after the drag")
+    except Failure:
+        raise Failure(f"a drag by {shift} on About's title bar left it at {d.view('About')}, "
+                      f"not at {moved}")
+    expect_size("after a drag on its title bar")
+    d.app_alive()
+    log(f"ok: a drag by {shift} on About's title bar moved it to {moved}, same size")
+
     # About still works: Enter on OK dismisses it.
     wait_for(lambda: d.a.has(ok, "FOCUSED"), 10, "the focus on About's OK button")
     d.key("Return")
@@ -366,6 +394,18 @@ def scenario_wayland_about(d, tag):
     # A click into the main window first: weston gives the pointer's first
     # click after a window closes to the window that gets the focus.
     d.expect_main_usable("after About", "About", click=True)
+
+    # Again, and the bar's close button dismisses it as a close from the
+    # window manager would: the main window is enabled, with the focus.
+    d.click(d.about)
+    about = wait_for(lambda: d.a.window("About"), 10, "About on the accessibility bus again")
+    ok = d.a.must_find(about, "PUSH_BUTTON", "OK")
+    wait_for(lambda: d.a.has(ok, "FOCUSED"), 10, "the focus on About's OK button again")
+    close, _ = d.about_bar(about)
+    d.expect_main_disabled("while About is shown again")
+    d.click(close, "About", about)
+    d.expect_gone("About", "after its close button")
+    d.expect_main_usable("after About's close button", "About")
     d.close_main()
 
 
@@ -546,6 +586,15 @@ def scenario_kwin_wayland(s, shots):
                       f"resizeable {about[5]}")
     log(f"ok: KWin Wayland: About is neither maximisable nor resizeable "
         f"(minimizable {about[6]})")
+    # About is frameless, with its own title bar: KWin draws no border or
+    # title bar (no minimise button) round it, its frame is the window.
+    _, bar = wl.about_bar(a, wait_for(lambda: a.window("About"), 10,
+                                      "About on the accessibility bus"))
+    own = (wl.ABOUT_SIZE[0] + 2, wl.ABOUT_SIZE[1] + bar + 1)
+    if about[2:4] != own:
+        raise Failure(f"About's frame on KWin is {about[2:4]}, not its own window's {own}")
+    screenshot(s, os.path.join(shots, "desktop-kwin-wayland-about.png"))
+    log("ok: KWin Wayland: no border from KWin round About")
 
     # 4. Maximise and full-screen requests to About.
     for request in ("setMaximize(true, true)", "fullScreen = true"):
@@ -657,7 +706,10 @@ def scenario_mutter_wayland(s, shots):
     about = wait_for(lambda: a.window("About"), 10, "About on the accessibility bus")
     ok = a.must_find(about, "PUSH_BUTTON", "OK")
     wait_for(lambda: a.has(ok, "FOCUSED"), 10, "the focus on About's OK button")
+    wl.about_bar(a, about)
     about_size = size(about)
+    time.sleep(1)  # mutter's fade-in of a new window
+    screenshot(s, os.path.join(shots, "desktop-mutter-wayland-about.png"))
     for attempt in range(2):
         s.key("alt+F10")
         time.sleep(0.8)
@@ -671,6 +723,18 @@ def scenario_mutter_wayland(s, shots):
     s.key("Return")
     wait_for(lambda: a.has(main, "ENABLED"), 10, "the main window to be enabled after OK")
     log("ok: mutter Wayland: OK dismissed About")
+
+    # 3. About again, closed by its own title bar's close button (its
+    # action, as a screen reader would press it).
+    a.must_find(main, "PUSH_BUTTON", "About").queryAction().doAction(0)
+    about = wait_for(lambda: a.window("About"), 10, "About on the accessibility bus again")
+    wait_for(lambda: not a.has(main, "ENABLED"), 10, "the main window to be disabled")
+    close, _ = wl.about_bar(a, about)
+    close.queryAction().doAction(0)
+    wait_for(lambda: a.window("About") is None, 10, "About to close by its close button")
+    wait_for(lambda: a.has(main, "ENABLED"), 10,
+             "the main window to be enabled after About's close button")
+    log("ok: mutter Wayland: About's close button dismissed it, the main window is enabled")
 
 
 # ---------------------------------------------------- sway on Wayland
@@ -1135,6 +1199,12 @@ def scenario_dark(d, shots):
 
 
 # ------------------------------------------------------------------ main
+
+def screenshot(session, path):
+    """The whole X screen, the nested compositor's window in it."""
+    run(["import", "-window", "root", path], env=session.env, timeout=20)
+    log(f"screenshot {path}")
+
 
 def failure_screenshot(session, path):
     """The whole screen after a failure, where the X server still answers."""

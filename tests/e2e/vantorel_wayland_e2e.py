@@ -39,12 +39,16 @@ SOCKET = "vantorel-e2e"
 MAIN_TITLE = "Vantorel"
 DESIGN_SIZE = (263, 289)  # main window client area at 120 pixels per inch
 ABOUT_SIZE = (225, 328)   # About's client area in design pixels
+ABOUT_OK = (72, 292, 89, 25)  # its OK button in it
 
 # Qt 6.4's default Wayland decoration ("bradient"): a 30 px title bar and a
 # 3 px border, buttons 18 px wide and 5 px apart, 8 px from the right edge,
 # right to left close, maximise, minimise. In surface (logical) pixels.
 DECORATION = {"left": 3, "top": 30, "right": 3, "bottom": 3}
 BUTTONS = {"close": 0, "maximize": 1, "minimize": 2}
+# Frameless windows that draw their own title bar: Qt draws no decoration
+# round them, the whole surface is theirs.
+OWN_TITLE_BAR = {"About"}
 
 # Libraries below Qt's Wayland platform that do not free everything at exit.
 WAYLAND_LEAKERS = ("libQt6WaylandClient.so", "libqwayland-generic.so", "libwayland-client.so",
@@ -76,6 +80,8 @@ class View:
         """The window's own area: the surface less Qt's decoration."""
         if self.opaque:
             return self.opaque
+        if self.title in OWN_TITLE_BAR:
+            return self.x0, self.y0, self.x1, self.y1
         return (self.x0 + DECORATION["left"], self.y0 + DECORATION["top"],
                 self.x1 - DECORATION["right"], self.y1 - DECORATION["bottom"])
 
@@ -224,10 +230,30 @@ class Driver(base.BaseDriver):
     # -- input through the outer X server
 
     def click_global(self, gx, gy):
-        """A click at a point in weston's global (logical) coordinates.
-        weston's x11 backend takes the pointer's absolute position only when
-        it enters the output window, so the pointer leaves the window first
-        and comes back in at the target."""
+        """A click at a point in weston's global (logical) coordinates."""
+        self.pointer_to(gx, gy)
+        self.xdo("click", "1")
+
+    def drag_global(self, start, end, steps=10):
+        """Presses the first button at `start`, moves the pointer to `end` in
+        `steps` steps and releases it there (global logical coordinates)."""
+        self.pointer_to(*start)
+        self.xdo("mousedown", "1")
+        time.sleep(0.2)
+        for i in range(1, steps + 1):
+            x = start[0] + (end[0] - start[0]) * i / steps
+            y = start[1] + (end[1] - start[1]) * i / steps
+            self.xdo("mousemove", round(x * self.s.scale), round(y * self.s.scale))
+            time.sleep(0.05)
+        time.sleep(0.2)
+        self.xdo("mouseup", "1")
+
+    def pointer_to(self, gx, gy):
+        """The pointer to a point in weston's global (logical) coordinates,
+        once the program has been told it is there. weston's x11 backend
+        takes the pointer's absolute position only when it enters the output
+        window, so the pointer leaves the window first and comes back in at
+        the target."""
         ow, oh = self.s.output
         self.xdo("mousemove", ow * self.s.scale + 40, oh * self.s.scale + 40)
         time.sleep(0.1)
@@ -243,7 +269,6 @@ class Driver(base.BaseDriver):
         def near(pos):
             return pos and abs(pos[0] - gx) <= CURSOR_SLACK and abs(pos[1] - gy) <= CURSOR_SLACK
         wait_for(lambda: near(self.s.cursor()), 10, f"the program's cursor at ({gx:.0f}, {gy:.0f})")
-        self.xdo("click", "1")
 
     def point(self, acc, view, window):
         """Centre of a control in global logical coordinates. Qt reports
@@ -260,6 +285,18 @@ class Driver(base.BaseDriver):
 
     def click_decoration(self, title, which):
         self.click_global(*self.view(title).button(which))
+
+    # -- About's own title bar (a frameless tool window draws its own)
+
+    def about_bar(self, about):
+        return about_bar(self.a, about, self.s.scale)
+
+    def about_title_point(self, bar):
+        """A point on About's title bar: left of its middle, on no button
+        (where Qt's decoration had its maximise button, the bar has the
+        title or nothing)."""
+        v = self.view("About")
+        return v.x0 + 30, v.y0 + bar / 2
 
     # -- reading back
 
@@ -346,6 +383,44 @@ class Driver(base.BaseDriver):
         run(["import", "-window", "root", "-crop", geometry, "+repage", path],
             env=self.s.env, timeout=20)
         log(f"screenshot {path}")
+
+
+def about_bar(a, about, scale=1):
+    """About's own title bar, read back: its close button (the one push
+    button besides OK, which must be named "Close" and take no focus) and
+    the bar's height in logical pixels, the window's height less its
+    client area (About's design size) and the 1-px frame below it.
+    Checks that the client area sits right below the bar: the OK button
+    where its design puts it, one pixel in from the left."""
+    a.clear()
+    buttons = [acc for acc in a.walk(about)
+               if acc.getRole() == a.pyatspi.ROLE_PUSH_BUTTON]
+    names = sorted(acc.name for acc in buttons)
+    if names != ["Close", "OK"]:
+        raise Failure(f"About's push buttons are {names}, not Close and OK:\n"
+                      + a.dump(about))
+    close = next(acc for acc in buttons if acc.name == "Close")
+    ok = next(acc for acc in buttons if acc.name == "OK")
+    if a.has(close, "FOCUSABLE"):
+        raise Failure("About's close button takes the focus")
+    k = about_factor(scale) / scale  # logical pixels per design pixel
+    fx, fy, fw, fh = a.extents(about)
+    client = (round(ABOUT_SIZE[0] * k), round(ABOUT_SIZE[1] * k))
+    bar = fh - client[1] - 1
+    if fw != client[0] + 2:
+        raise Failure(f"About is {fw} wide, not its client area's {client[0]} + 2")
+    cx, cy, cw, ch = a.extents(close)
+    if not (0 < bar < client[1] // 4 and cy - fy >= 0 and cy - fy + ch <= bar):
+        raise Failure(f"About's title bar: {bar} px high, its close button at "
+                      f"{(cx - fx, cy - fy, cw, ch)} in the window {fw}x{fh}")
+    ox, oy, ow, oh = a.extents(ok)
+    want = tuple(round(v * k) for v in ABOUT_OK)
+    got = (ox - fx - 1, oy - fy - bar, ow, oh)
+    if got != want:
+        raise Failure(f"About's OK button is at {got} in its client area, not {want}")
+    log(f"ok: About: {fw}x{fh} logical pixels, its client area {client[0]}x{client[1]} "
+        f"below a {bar} px title bar with one close button, inside a 1-px frame")
+    return close, bar
 
 
 def about_factor(scale):
@@ -466,7 +541,15 @@ def scenario_about(d, tag):
     about = open_about("mouse")
     d.check_size("About", ABOUT_SIZE, scaled=False)
     d.screenshot("About", f"about-wayland-{tag}.png")
-    d.click(d.boxes["MPGBox"])
+    # weston places About where it likes, over part of the main window at
+    # times: the click goes to the mpg box, or where About covers it, to the
+    # label beside it.
+    a = d.view("About")
+    target = d.boxes["MPGBox"]
+    x, y = d.point(target, d.view(MAIN_TITLE), d.main)
+    if a.x0 - CURSOR_SLACK <= x <= a.x1 + CURSOR_SLACK and a.y0 <= y <= a.y1:
+        target = d.a.must_find(d.main, "LABEL", "Miles per gallon :")
+    d.click(target)
     d.type("5")
     time.sleep(0.5)
     if d.box("MPGBox") != "30":
@@ -488,15 +571,20 @@ def scenario_about(d, tag):
     d.key("Return")
     after_dismiss("Enter on OK")
 
-    # 2. Enter on the About button, then About's minimise button: About is
-    # put away as by OK, never left minimised with the main window waiting.
-    open_about("keyboard")
-    d.click_decoration("About", "minimize")
-    after_dismiss("its minimise button", click=True)
+    # 2. Enter on the About button. About draws its own title bar: one
+    # close button, nothing where Qt's decoration had its minimise button.
+    about = open_about("keyboard")
+    close, bar = d.about_bar(about)
+    v = d.view("About")
+    d.click_global(v.x1 - 1 - 2 - 18 * 2 - 5 * 2 - 9, v.y0 + bar / 2)
+    time.sleep(0.5)
+    d.app_alive()
+    if not d.views("About") or d.a.has(d.main, "ENABLED"):
+        raise Failure("a click where Qt's minimise button was dismissed About")
+    log("ok: a click where Qt's minimise button was left About open")
 
-    # 3. It opens again as a normal window, and its close button dismisses it.
-    open_about("keyboard")
-    d.click_decoration("About", "close")
+    # 3. Its close button dismisses it.
+    d.click(close, "About", about)
     after_dismiss("its close button")
 
     # 4. A click on the dedication acts as OK.

@@ -7,7 +7,9 @@
 #include "platform/Fonts.h"
 #include "platform/Form.h"
 #include "platform/Scaling.h"
+#include "platform/TitleBar.h"
 
+#include <QCloseEvent>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QMessageBox>
@@ -121,6 +123,20 @@ public:
 };
 
 using Log = std::vector<std::string>;
+
+// A window that counts the close events it gets and refuses them, as About
+// does (it hides itself instead), until told to accept them.
+class ClosingWindow : public QWidget {
+public:
+    int closes = 0;
+    bool accept = false;
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        ++closes;
+        e->setAccepted(accept);
+    }
+};
 
 } // namespace
 
@@ -949,6 +965,58 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), probe->second);
         QCOMPARE(probe->second->selectionStart(), 1);
         QCOMPARE(probe->second->selectedText(), QStringLiteral("et"));
+    }
+
+    void ownTitleBar() {
+        ClosingWindow window;
+        window.setWindowTitle(QStringLiteral("About"));
+        window.setFixedSize(200, 150);
+        auto* bar = new OwnTitleBar(&window);
+        const QMargins m = OwnTitleBar::Margins();
+        QCOMPARE(m, QMargins(1, m.top(), 1, 1));
+        QVERIFY(m.top() > QFontMetrics(QApplication::font()).height());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        // One close button, at the bar's right end, out of the tab order.
+        QPushButton* close = bar->CloseButton();
+        QCOMPARE(window.findChildren<QPushButton*>().size(), qsizetype(1));
+        QCOMPARE(close->accessibleName(), QStringLiteral("Close"));
+        QCOMPARE(close->focusPolicy(), Qt::NoFocus);
+        const QRect button = close->geometry();
+        QVERIFY2(button.top() >= 1 && button.bottom() < m.top() - 1 && button.right() < 199 &&
+                     button.right() > 180,
+                 qPrintable(QStringLiteral("close button at %1,%2 %3x%4")
+                                .arg(button.x())
+                                .arg(button.y())
+                                .arg(button.width())
+                                .arg(button.height())));
+
+        // The frame round the window, the bar's colour in it, and the client
+        // area below it untouched.
+        const QImage shot = window.grab().toImage();
+        const QPalette& p = window.palette();
+        const QRgb frame = p.color(QPalette::Dark).rgb();
+        for (const QPoint at : {QPoint(0, 0), QPoint(199, 75), QPoint(100, 149), QPoint(0, 75),
+                                QPoint(100, m.top() - 1)})
+            QCOMPARE(shot.pixel(at), frame);
+        const QColor barColour = window.isActiveWindow()
+                                     ? p.color(QPalette::Active, QPalette::Highlight)
+                                     : p.color(QPalette::Inactive, QPalette::Button);
+        QCOMPARE(shot.pixel(2, 2), barColour.rgb());
+        QCOMPARE(shot.pixel(1, m.top()), p.color(QPalette::Window).rgb());
+        QCOMPARE(shot.pixel(198, 148), p.color(QPalette::Window).rgb());
+
+        // Its click closes the window through its native window, as a close
+        // from the window manager does: one close event, which the window
+        // may refuse; then a close that is accepted hides it.
+        QTest::mouseClick(close, Qt::LeftButton);
+        QCOMPARE(window.closes, 1);
+        QVERIFY(window.isVisible());
+        window.accept = true;
+        QTest::mouseClick(close, Qt::LeftButton);
+        QCOMPARE(window.closes, 2);
+        QVERIFY(!window.isVisible());
     }
 
     void settingsChangeNotice() {
