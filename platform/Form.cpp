@@ -590,7 +590,11 @@ void TForm::resizeEvent(QResizeEvent* e) {
 }
 
 void TForm::KeepLaidOutSize() {
-    if (!HeldAtLaidOutSize() || !isVisible())
+    // A window of fixed size is given another one only by a compositor that
+    // passes over its equal minimum and maximum sizes (sway 1.10's resize
+    // of a floating window, which Qt 6.8 takes as it comes); it goes back
+    // the same way.
+    if (!isVisible() || (!HeldAtLaidOutSize() && size() == LaidOutSize()))
         return;
     // Once the window manager (or compositor) has settled the size and the
     // state, go back to the laid-out size. A window manager that maximises

@@ -542,13 +542,22 @@ def scenario_about(d, tag):
     d.check_size("About", ABOUT_SIZE, scaled=False)
     d.screenshot("About", f"about-wayland-{tag}.png")
     # weston places About where it likes, over part of the main window at
-    # times: the click goes to the mpg box, or where About covers it, to the
-    # label beside it.
+    # times: the click goes to the first of these controls that About does
+    # not cover (a click on About, its close button say, would prove
+    # nothing about the main window).
     a = d.view("About")
-    target = d.boxes["MPGBox"]
-    x, y = d.point(target, d.view(MAIN_TITLE), d.main)
-    if a.x0 - CURSOR_SLACK <= x <= a.x1 + CURSOR_SLACK and a.y0 <= y <= a.y1:
-        target = d.a.must_find(d.main, "LABEL", "Miles per gallon :")
+    candidates = [d.boxes["MPGBox"], d.a.must_find(d.main, "LABEL", "Miles per gallon :"),
+                  *(d.boxes[k] for k in d.boxes if k != "MPGBox"), d.convert]
+    target = None
+    for acc in candidates:
+        x, y = d.point(acc, d.view(MAIN_TITLE), d.main)
+        if not (a.x0 - CURSOR_SLACK <= x <= a.x1 + CURSOR_SLACK and
+                a.y0 - CURSOR_SLACK <= y <= a.y1 + CURSOR_SLACK):
+            target = acc
+            break
+    if target is None:
+        raise Failure(f"About ({a.x0},{a.y0})-({a.x1},{a.y1}) covers every control of the "
+                      "main window the test could click")
     d.click(target)
     d.type("5")
     time.sleep(0.5)
