@@ -542,23 +542,21 @@ def scenario_about(d, tag):
     d.check_size("About", ABOUT_SIZE, scaled=False)
     d.screenshot("About", f"about-wayland-{tag}.png")
     # weston places About where it likes, over part of the main window at
-    # times: the click goes to the first of these controls that About does
-    # not cover (a click on About, its close button say, would prove
-    # nothing about the main window).
+    # times. The click goes to the mpg box, or else to the first point of the
+    # main window's own area (its corners, a few pixels in) that About does
+    # not cover: a click on About, its close button say, would prove
+    # nothing about the main window.
     a = d.view("About")
-    candidates = [d.boxes["MPGBox"], d.a.must_find(d.main, "LABEL", "Miles per gallon :"),
-                  *(d.boxes[k] for k in d.boxes if k != "MPGBox"), d.convert]
-    target = None
-    for acc in candidates:
-        x, y = d.point(acc, d.view(MAIN_TITLE), d.main)
-        if not (a.x0 - CURSOR_SLACK <= x <= a.x1 + CURSOR_SLACK and
-                a.y0 - CURSOR_SLACK <= y <= a.y1 + CURSOR_SLACK):
-            target = acc
-            break
-    if target is None:
-        raise Failure(f"About ({a.x0},{a.y0})-({a.x1},{a.y1}) covers every control of the "
-                      "main window the test could click")
-    d.click(target)
+
+    def covered(x, y, margin=4):
+        return a.x0 - margin <= x <= a.x1 + margin and a.y0 - margin <= y <= a.y1 + margin
+    m0x, m0y, m1x, m1y = d.view(MAIN_TITLE).content()
+    points = [d.point(d.boxes["MPGBox"], d.view(MAIN_TITLE), d.main),
+              (m0x + 6, m0y + 6), (m1x - 6, m0y + 6), (m0x + 6, m1y - 6), (m1x - 6, m1y - 6)]
+    point = next((p for p in points if not covered(*p)), None)
+    if point is None:
+        raise Failure(f"About ({a.x0},{a.y0})-({a.x1},{a.y1}) covers the whole main window")
+    d.click_global(*point)
     d.type("5")
     time.sleep(0.5)
     if d.box("MPGBox") != "30":
