@@ -55,6 +55,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.dont_write_bytecode = True
@@ -764,10 +765,10 @@ class SwaySession(KWinSession):
             if shutil.which(tool) is None:
                 raise Failure(f"{tool} is not installed (scripts/install-deps.sh test)")
         user = pwd.getpwnam("nobody")
-        runtime = os.path.join(self.tmp, "sway")
-        os.mkdir(runtime, 0o700)
+        # Beside the session's folder, which stays the program's own (0700).
+        runtime = tempfile.mkdtemp(prefix="vantorel-sway-")
+        self.sway_runtime = runtime
         os.chown(runtime, user.pw_uid, user.pw_gid)
-        os.chmod(self.tmp, 0o711)  # sway may pass through to its own folder
         config = os.path.join(runtime, "sway.config")
         with open(config, "w") as f:
             f.write(SWAY_CONFIG)
@@ -803,6 +804,11 @@ class SwaySession(KWinSession):
 
     def start_app(self):
         self.start_wayland_app(self.socket, "sway")
+
+    def close(self):
+        super().close()
+        if getattr(self, "sway_runtime", None):
+            shutil.rmtree(self.sway_runtime, ignore_errors=True)
 
     def swaymsg(self, *args):
         return run(["swaymsg", "--raw", *args], env=self.env)

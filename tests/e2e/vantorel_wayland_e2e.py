@@ -56,6 +56,13 @@ WAYLAND_LEAKERS = ("libQt6WaylandClient.so", "libqwayland-generic.so", "libwayla
                    "libwayland-egl.so", "libqwayland-egl.so")
 
 
+# Where a compositor offers the primary selection (sway), text selected in
+# an edit box is handed to Qt's Wayland clipboard, which still holds it at
+# exit; its holder is the plugin's (passed over above), the text and its
+# QMimeData are allocated here.
+WAYLAND_HELD_AT_EXIT = ("QClipboard::setText",)
+
+
 def wayland_lsan_options(tmp):
     """LSAN_OPTIONS for a Wayland client built with AddressSanitizer: Qt 6.4's
     Wayland plugin and the libraries under it leave memory allocated at exit.
@@ -63,7 +70,7 @@ def wayland_lsan_options(tmp):
     apart); a leak with none of them in its stack still fails the run."""
     supp = os.path.join(tmp, "lsan-wayland.supp")
     with open(supp, "w") as f:
-        f.write("".join(f"leak:{lib}\n" for lib in WAYLAND_LEAKERS))
+        f.write("".join(f"leak:{frame}\n" for frame in WAYLAND_LEAKERS + WAYLAND_HELD_AT_EXIT))
     return f"suppressions={supp}:fast_unwind_on_malloc=0:print_suppressions=0"
 
 
