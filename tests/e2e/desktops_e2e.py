@@ -103,9 +103,30 @@ class WmSession(base.Session):
         wait_for(lambda: "window id" in run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
                                             env=self.env, check=False),
                  20, f"{self.wm} to manage the screen")
-        # A window manager sets its check window before it manages the
-        # windows already there; give it a moment to finish starting.
-        time.sleep(1)
+        # A window manager sets its check window before it has finished
+        # starting (under load, xfwm4 took a window mapped then as one that
+        # was there before it and gave it no focus). It is ready once a new
+        # window that asks for the focus (_NET_ACTIVE_WINDOW, as Qt asks for
+        # it) gets it: a probe window is mapped, asks until it is the active
+        # window, and is closed again.
+        probe = subprocess.Popen(["xmessage", "-name", "vantorel-wm-probe", "probe"],
+                                 env=self.env, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        try:
+            def probe_active():
+                out = run(["xdotool", "search", "--onlyvisible", "--classname",
+                           "^vantorel-wm-probe$"], env=self.env, check=False).split()
+                active = run(["xdotool", "getactivewindow"], env=self.env, check=False).strip()
+                if out and active not in out:
+                    run(["xdotool", "windowactivate", out[-1]], env=self.env, check=False)
+                return bool(out) and active in out
+            wait_for(probe_active, 30, f"{self.wm} to give a new window the focus")
+        finally:
+            probe.kill()
+            probe.wait()
+        wait_for(lambda: not run(["xdotool", "search", "--classname", "^vantorel-wm-probe$"],
+                                 env=self.env, check=False).split(), 10,
+                 f"{self.wm} to let the probe window go")
         log(f"{self.wm} manages the screen")
 
 
