@@ -33,8 +33,6 @@ public:
     // its other children. Owned by `window`.
     explicit OwnTitleBar(QWidget* window);
 
-    QPushButton* CloseButton() const { return close_; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

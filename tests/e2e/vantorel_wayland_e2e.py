@@ -588,9 +588,8 @@ def scenario_about(d, tag):
     # 2. Enter on the About button. About draws its own title bar: one
     # close button, nothing where Qt's decoration had its minimise button.
     about = open_about("keyboard")
-    close, bar = d.about_bar(about)
-    v = d.view("About")
-    d.click_global(v.x1 - 1 - 2 - 18 * 2 - 5 * 2 - 9, v.y0 + bar / 2)
+    close, _ = d.about_bar(about)
+    d.click_decoration("About", "minimize")
     time.sleep(0.5)
     d.app_alive()
     if not d.views("About") or d.a.has(d.main, "ENABLED"):

@@ -971,7 +971,7 @@ private slots:
         ClosingWindow window;
         window.setWindowTitle(QStringLiteral("About"));
         window.setFixedSize(200, 150);
-        auto* bar = new OwnTitleBar(&window);
+        new OwnTitleBar(&window);
         const QMargins m = OwnTitleBar::Margins();
         QCOMPARE(m, QMargins(1, m.top(), 1, 1));
         QVERIFY(m.top() > QFontMetrics(QApplication::font()).height());
@@ -979,8 +979,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         // One close button, at the bar's right end, out of the tab order.
-        QPushButton* close = bar->CloseButton();
         QCOMPARE(window.findChildren<QPushButton*>().size(), qsizetype(1));
+        QPushButton* close = window.findChild<QPushButton*>();
         QCOMPARE(close->accessibleName(), QStringLiteral("Close"));
         QCOMPARE(close->focusPolicy(), Qt::NoFocus);
         const QRect button = close->geometry();
