@@ -18,16 +18,14 @@ Exit status: 0 passed, 1 failed.
 
 import os
 import re
-import signal
 import subprocess
 import sys
 import time
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import vantorel_e2e as e2e  # noqa: E402
-from vantorel_e2e import Failure, log, wait_for  # noqa: E402
-
-HERE = os.path.abspath(__file__)
+from lib import base, desktops, x11  # noqa: E402
+from lib.base import Failure, log, wait_for  # noqa: E402
 
 # Runs Orca's own launcher with its debug log opened line-buffered.
 ORCA_SHIM = r"""
@@ -105,16 +103,21 @@ class Orca:
         deadline = time.monotonic() + timeout
         count = len(self.utterances())
         quiet_since = time.monotonic()
-        while time.monotonic() < deadline:
-            time.sleep(0.1)
+
+        def done():
+            nonlocal count, quiet_since
             self.alive()
             said = self.utterances()
             if len(said) != count:
                 count = len(said)
                 quiet_since = time.monotonic()
-            elif (count > self.read and time.monotonic() - quiet_since >= settle
-                  and (until is None or until(said[self.read:count]))):
-                break
+                return False
+            return ((count > self.read and time.monotonic() - quiet_since >= settle
+                     and (until is None or until(said[self.read:count])))
+                    or time.monotonic() >= deadline)
+        # Orca says nothing to mark the end of what it says: it has said it
+        # once it has been quiet for `settle` seconds.
+        wait_for(done, timeout + 1, "Orca to say something and fall quiet")
         new = self.utterances()[self.read:count]
         self.read = count
         for line in new:
@@ -137,19 +140,18 @@ def probe(d, orca):
     for step, keys in (("Tab", ["Tab"]), ("Tab", ["Tab"]), ("Tab", ["Tab"]),
                        ("shift+Tab x3", ["shift+Tab", "shift+Tab", "shift+Tab"])):
         for k in keys:
-            d.x.key(k)
-            time.sleep(0.3)
+            d.key(k)
         print(f"{step}:", orca.said(), flush=True)
-    d.x.type("30")
+    d.type("30")
     print("typed 30:", orca.said(), flush=True)
-    d.x.key("Return")
+    d.key("Return")
     print("Return:", orca.said(settle=2), flush=True)
     for k in ("KP_Up", "KP_Prior", "KP_Prior", "KP_Prior", "KP_Prior", "KP_Prior"):
-        d.x.key(k)
+        d.key(k)
         print(f"{k}:", orca.said(settle=1), flush=True)
-    d.x.key("Tab")
+    d.key("Tab")
     print("Tab:", orca.said(), flush=True)
-    d.x.key("Return")
+    d.key("Return")
     print("Return in Decibelbox:", orca.said(settle=2), flush=True)
     d.close_main("alt+F4")
 
@@ -223,7 +225,7 @@ def announcement(d, key):
 
 def scenario(d, orca):
     def key(k, focus):
-        d.x.key(k)
+        d.key(k)
         d.expect_focus(focus)
 
     d.start()
@@ -244,34 +246,34 @@ def scenario(d, orca):
     for focus in ("pplitre", "Decibelbox", "MPGBox"):
         key("shift+Tab", focus)
     hear(orca, "shift+Tab to MPGBox", "Miles per gallon : text.")
-    d.x.type("40")
+    d.type("40")
     hear(orca, "typing", "4", "0")
-    d.x.key("Return")
+    d.key("Return")
     d.expect_box("Decibelbox", "  7.06")
     hear(orca, "Enter in MPGBox", parts=["7.06 litres per 100 km, will cost you £ 7.90"]) \
         .lacks_part("  7.06")
     d.expect_focus("MPGBox")
 
     # Flat review reads the window line by line, each value in its place.
-    d.x.key("KP_Up")  # the current line (Orca's desktop layout, KP_8)
+    d.key("KP_Up")  # the current line (Orca's desktop layout, KP_8)
     hear(orca, "flat review: the first line", "Miles per gallon : 40")
     for line in ("Litres per 100 km :   7.06", "At a price per litre of 69.9 p",
                  "a journey of  100 miles", "will cost you £  7.90"):
-        d.x.key("KP_Prior")  # the next line (KP_9)
+        d.key("KP_Prior")  # the next line (KP_9)
         hear(orca, "flat review: the next line", line)
 
     # The written results are read whole when the focus comes to them.
     key("Tab", "Decibelbox")
     hear(orca, "Tab to the written result", selected("  7.06"))
     d.select_all_and_type("Decibelbox", "0.001")
-    d.x.key("Return")
+    d.key("Return")
     d.expect_box("MPGBox", "282500.00")
     hear(orca, "Enter in Decibelbox",
          parts=["282500.00 miles per gallon, will cost you £ 0.00"])
     key("shift+Tab", "MPGBox")
     hear(orca, "shift+Tab to the written result", selected("282500.00"))
     d.select_all_and_type("MPGBox", "1E-35")
-    d.x.key("Return")
+    d.key("Return")
     d.expect_box("Decibelbox", " 2.8E+0037")
     hear(orca, "Enter with a result wider than its box", parts=[announcement(d, "Decibelbox")])
     key("Tab", "Decibelbox")
@@ -298,7 +300,7 @@ def scenario(d, orca):
 
     # Enter on it shows the "Error" box, read as a dialog with its title and
     # message; no result is announced. OK brings the focus back.
-    d.x.key("Return")
+    d.key("Return")
     wid = d.wait_box("Error", "Invalid or missing number !")
     hear(orca, "the Error box", parts=["Error", "Invalid or missing number !"]) \
         .lacks_part("will cost you")
@@ -310,12 +312,12 @@ def scenario(d, orca):
     for focus in ("Decibelbox", "pplitre", "distance", "Convert", "About"):
         key("Tab", focus)
     orca.said()
-    d.x.key("Return")
+    d.key("Return")
     about = wait_for(lambda: d.x.visible("About"), 10, "the About window")[0]
     wait_for(lambda: d.x.active() == about, 10, "the About window to be active")
     hear(orca, "About opened", parts=["About", "For every motorist who has stood at the pump",
                                       "Made for motorists", "OK"], settle=2)
-    d.x.key("Return")
+    d.key("Return")
     wait_for(lambda: about not in d.x.visible("About"), 10, "About to close")
     d.expect_main_active("after About")
     hear(orca, "back from About", parts=["About"])
@@ -323,49 +325,36 @@ def scenario(d, orca):
 
 
 def main():
-    p = e2e.argument_parser(timeout=150)
+    p = base.argument_parser(timeout=150)
     p.add_argument("--dpi", type=int, default=96)
     p.add_argument("--probe", action="store_true")
-    args = p.parse_args()
-    args.exe_name = None
-    args.scenario = "orca"
-    if not os.access(args.app, os.X_OK):
-        log(f"FAIL: {args.app} is not an executable")
-        return 1
-    if not args.inner:
-        return e2e.outer(args, HERE)
-    session = e2e.Session(args)
+    args, code = base.parse(p, os.path.abspath(__file__))
+    if args is None:
+        return code
+    session = base.Session(args)
     # For a build with AddressSanitizer: Qt's AT-SPI bridge hands every key
     # to the screen reader and waits for its answer; when Orca is slow to
     # answer (the bridge then warns keyEventError), what it holds for those
     # keys is still allocated at exit. Only Qt Gui's frames are passed over,
     # in this run alone; the other runs under ASan still check them.
-    supp = os.path.join(session.tmp, "lsan-orca.supp")
-    with open(supp, "w") as f:
-        f.write("leak:libQt6Gui.so\n")
-    session.env["LSAN_OPTIONS"] = (f"suppressions={supp}:fast_unwind_on_malloc=0:"
-                                   "print_suppressions=0")
-    e2e.arm_time_limit(args.timeout)
-    driver = None
+    session.env["LSAN_OPTIONS"] = base.lsan_options(session.tmp, "orca", ("libQt6Gui.so",))
     orca = Orca(session)
-    try:
-        session.start_x()
-        session.start_wm()
-        session.start_a11y()
+    d = None
+
+    def body():
+        nonlocal d
+        x11.start_x(session, args.dpi)
+        wm = desktops.Openbox(session)
+        wm.start()
+        x11.start_a11y(session)
         orca.start()
-        driver = e2e.Driver(session)
-        (probe if args.probe else scenario)(driver, orca)
+        d = x11.X11Driver(session, wm)
+        (probe if args.probe else scenario)(d, orca)
         log("PASS: what Orca says")
-        return 0
-    except Exception as e:
-        e2e.report_failure(e, driver)
-        return 1
-    finally:
-        signal.alarm(0)
+
+    def save():
         orca.stop()
-        e2e.print_program_output(session)
         try:
-            os.makedirs(args.screenshots, exist_ok=True)
             saved = os.path.join(args.screenshots, f"orca-debug-{args.dpi}dpi.log")
             with open(saved, "w", encoding="utf-8") as f:
                 f.write(orca.text())
@@ -375,7 +364,9 @@ def main():
         print("Everything Orca said:", flush=True)
         for line in orca.utterances():
             print(f"  SPEECH OUTPUT: '{line}'", flush=True)
-        session.close()
+    session.cleanups.insert(0, save)
+    return base.run_inner(session, body, os.path.join(
+        args.screenshots, f"failure-orca-{args.dpi}dpi.png"), driver=lambda: d)
 
 
 if __name__ == "__main__":
