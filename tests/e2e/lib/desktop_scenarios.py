@@ -211,7 +211,7 @@ def x11(d):
 # --------------------------------------------------------------- Wayland
 
 def weston_about(d):
-    tag = d.tag()
+    tag = f"scale{d.scale}"
     d.start()
     d.click(d.about)
     d.view("About")

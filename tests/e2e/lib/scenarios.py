@@ -261,9 +261,9 @@ def about(d):
     # 1. Mouse, then Enter on its OK button.
     about = open_about("mouse")
     d.check_about_size()
-    d.screenshot("About", f"about-{d.tag()}.png" if d.platform == "x11"
-                 else f"about-wayland-{d.tag()}.png")
+    d.screenshot("About", d.shot_name("about"))
     if d.platform == "x11":
+        # The client area alone is captured from its X window.
         check_dedication_lines(d, d.wid("About"))
 
     # The disabled main window ignores a click and a key. The desktop places
@@ -630,7 +630,6 @@ def main_wayland(d):
     Enter and by a minimise from Qt's decoration, the uncaught-error box of
     a copy named MyConv.Exe minimised too, and the decoration's close
     button."""
-    tag = d.tag()
     d.start()
     d.check_main_size()
     d.type("30")
@@ -639,7 +638,7 @@ def main_wayland(d):
     d.expect_box("Decibelbox", "  9.42")
     d.expect_price("£ 10.54")
     d.expect_focus("MPGBox")
-    d.screenshot(MAIN_TITLE, f"main-wayland-{tag}.png")
+    d.screenshot(MAIN_TITLE, d.shot_name("main"))
 
     # A click places the caret in the mpg box; an empty source box gives the
     # "Error" box, in front, with the main window disabled behind it.
@@ -660,7 +659,7 @@ def main_wayland(d):
         log(f"ok: box 'Error' says 'Invalid or missing number !' ({how})")
 
     error_box("first")
-    d.screenshot("Error", f"error-wayland-{tag}.png")
+    d.screenshot("Error", d.shot_name("error"))
     d.key("Return")
     d.expect_gone("Error", "after Enter")
     d.expect_main_usable("after the Error box", "MPGBox")
@@ -694,7 +693,7 @@ def main_wayland(d):
     d.a.must_find(box, name=message)
     d.expect_front(title, "while the uncaught-error box is shown")
     log(f"ok: box {title!r} says {message!r}")
-    d.screenshot(title, f"uncaught-wayland-{tag}.png")
+    d.screenshot(title, d.shot_name("uncaught"))
     d.click_decoration(title, "minimize")
     d.expect_gone(title, "after its minimise button")
     d.expect_main_usable("after the uncaught-error box was minimised", "distance", click=True)

@@ -108,8 +108,10 @@ class WestonDriver(Controls):
         v = self.view(title)
         return v.x0, v.y0, v.x1, v.y1
 
-    def tag(self):
-        return f"scale{self.scale}"
+    def shot_name(self, what):
+        """A screenshot's file name: what it shows, on Wayland, at the
+        output's scale."""
+        return f"{what}-wayland-scale{self.scale}.png"
 
     # -- input through the outer X server
 

@@ -346,8 +346,9 @@ class X11Driver(Controls):
     def screenshot(self, title, name):
         self.x.screenshot(self.wid(title), os.path.join(self.s.args.screenshots, name))
 
-    def tag(self):
-        return f"{self.s.args.dpi}dpi"
+    def shot_name(self, what):
+        """A screenshot's file name: what it shows and the run's density."""
+        return f"{what}-{self.s.args.dpi}dpi.png"
 
     # -- message boxes
 
