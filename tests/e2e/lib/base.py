@@ -56,8 +56,8 @@ def run(cmd, env=None, input=None, timeout=10, check=True):
 POLL = 0.05
 
 
-def _poll():
-    time.sleep(POLL)
+def _poll(interval=POLL):
+    time.sleep(interval)
 
 
 def _read(pred):
@@ -81,7 +81,7 @@ def wait_for(pred, timeout, what, interval=POLL):
         last = error or value
         if time.monotonic() > deadline:
             raise Failure(f"timed out after {timeout} s waiting for {what} (last: {last!r})")
-        time.sleep(interval)
+        _poll(interval)
 
 
 def settle(get, what, quiet=0.5, timeout=10):
