@@ -12,7 +12,7 @@ import time
 from .base import Failure, log, observe, run, settle, stays, wait_for
 from .images import pixel, rgb_rows, text_contrast
 from .program import ABOUT_SIZE, BOXES, DESIGN_SIZE, MAIN_TITLE, laid_out_sizes
-from .scenarios import control_box
+from .scenarios import control_box, open_about_window
 from .wayland import about_bar
 
 
@@ -213,11 +213,8 @@ def x11(d):
 def weston_about(d):
     tag = f"scale{d.scale}"
     d.start()
-    d.click(d.about)
-    d.view("About")
-    about = wait_for(lambda: d.a.window("About"), 10, "About on the accessibility bus")
+    about = open_about_window(d)
     ok = d.a.must_find(about, "PUSH_BUTTON", "OK")
-    wait_for(lambda: d.a.has(ok, "FOCUSED"), 10, "the focus on About's OK button")
     # About's own title bar: one close button, the client area below it.
     close, bar = about_bar(d.a, about, d.scale)
     before = d.view("About")
@@ -279,12 +276,8 @@ def weston_about(d):
 
     # Again, and the bar's close button dismisses it as a close from the
     # window manager would: the main window is enabled, with the focus.
-    d.click(d.about)
-    about = wait_for(lambda: d.a.window("About"), 10, "About on the accessibility bus again")
-    ok = d.a.must_find(about, "PUSH_BUTTON", "OK")
-    wait_for(lambda: d.a.has(ok, "FOCUSED"), 10, "the focus on About's OK button again")
+    about = open_about_window(d)
     close, _ = about_bar(d.a, about, d.scale)
-    d.expect_main_disabled("while About is shown again")
     d.click(close, "About", about)
     d.expect_gone("About", "after its close button")
     d.expect_main_usable("after About's close button", "About")
@@ -334,11 +327,6 @@ def kwin_wayland(d):
     laid_out = first[2:4]
     log(f"main window on KWin: {first}")
 
-    def alive():
-        if s.app.poll() is not None:
-            raise Failure(f"the program exited with code {s.app.returncode}:\n"
-                          + s.read_log("app.log"))
-
     # 1. Maximise and restore, as KWin's title bar or its shortcut does.
     k.script(f"c('{MAIN_TITLE}').setMaximize(true, true);")
     wait_for(lambda: k.window(MAIN_TITLE)[2:4] == k.output, 10,
@@ -385,7 +373,7 @@ def kwin_wayland(d):
     for request in ("setMaximize(true, true)", "fullScreen = true"):
         k.script(f"c('About').{request};")
         got = settle(lambda: k.window("About"), f"About after {request}")
-        alive()
+        d.app_alive()
         if got[2:4] != about[2:4]:
             raise Failure(f"after {request} About is {got[2:4]}, not {about[2:4]}")
         log(f"ok: KWin Wayland: {request} left About at {got[2]}x{got[3]}; the program runs")
@@ -446,11 +434,6 @@ def mutter_wayland(d):
     def size(window):
         return a.extents(window)[2:]
 
-    def alive():
-        if s.app.poll() is not None:
-            raise Failure(f"the program exited with code {s.app.returncode}:\n"
-                          + s.read_log("app.log"))
-
     laid_out = size(main)
     # 1. mutter's maximise toggle (Alt+F10), twice.
     d.key("alt+F10")
@@ -476,7 +459,7 @@ def mutter_wayland(d):
         settle(lambda: size(about), "About after mutter's maximise toggle")
         d.key("shift")
         settle(lambda: size(about), "About after a key")
-        alive()
+        d.app_alive()
         wait_for(lambda: size(about) == about_size, 10, f"About back at {about_size}")
         log(f"ok: mutter Wayland: a maximise request ({attempt + 1}) left About at "
             f"{about_size}; the program runs")

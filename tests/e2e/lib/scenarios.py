@@ -217,6 +217,25 @@ def check_double_click_sets_direction(d):
     log("ok: the second click of a double click made MPGBox the source")
 
 
+def open_about_window(d, how="mouse"):
+    """Opens About by a click on its button ("mouse") or Enter on it
+    ("keyboard"): About in front with the focus on OK, the main window
+    disabled. Returns About's accessible."""
+    if how == "mouse":
+        d.click(d.about)
+    else:
+        d.expect_focus("About")
+        d.key("Return")
+    d.window("About")
+    about = wait_for(lambda: d.a.window("About"), 10, "About on the accessibility bus")
+    ok = d.a.must_find(about, "PUSH_BUTTON", "OK")
+    wait_for(lambda: d.a.has(ok, "FOCUSED"), 10, "the focus on About's OK button")
+    d.expect_front("About", f"once opened ({how})")
+    d.expect_main_disabled(f"while About is shown ({how})")
+    log(f"ok: About opened ({how}), in front with the focus, main window disabled")
+    return about
+
+
 def about(d):
     """About takes over from the main window and hands it back unchanged,
     however it is opened (mouse, keyboard) and dismissed (Enter on OK, its
@@ -233,19 +252,7 @@ def about(d):
     before = d.texts()
 
     def open_about(how):
-        if how == "mouse":
-            d.click(d.about)
-        else:
-            d.expect_focus("About")
-            d.key("Return")
-        d.window("About")
-        about = wait_for(lambda: d.a.window("About"), 10, "About on the accessibility bus")
-        ok = d.a.must_find(about, "PUSH_BUTTON", "OK")
-        wait_for(lambda: d.a.has(ok, "FOCUSED"), 10, "the focus on About's OK button")
-        d.expect_front("About", f"once opened ({how})")
-        d.expect_main_disabled(f"while About is shown ({how})")
-        log(f"ok: About opened ({how}), in front with the focus, main window disabled")
-        return about
+        return open_about_window(d, how)
 
     def after_dismiss(how):
         d.expect_gone("About", f"after {how}")
