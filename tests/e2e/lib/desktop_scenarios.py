@@ -153,10 +153,12 @@ def x11(d):
     # behind, and the user ends with a usable main window.
     d.x.xdo("windowminimize", about)
 
-    # The window manager and the program answer in their own time: take the
-    # outcome once it holds together (About on screen with the main window
-    # waiting on it, or About gone), not while About is still being unmapped
-    # after it has handed the main window back.
+    # The window manager and the program answer in their own time. A
+    # refusal shows nothing: About is taken as refused once it has stayed
+    # on screen for 3 s (under load xfwm4 has taken over a second to act).
+    # Otherwise the outcome is taken once it holds together (About gone,
+    # the main window shown or not), not while About is still being
+    # unmapped after it has handed the main window back.
     def settled():
         about_on = bool(d.x.visible("About"))
         main_on = bool(d.x.visible(MAIN_TITLE))
@@ -164,11 +166,15 @@ def x11(d):
             return None
         return about_on, main_on
 
-    outcome = settle(settled, "About's minimise", quiet=1.0)
-    if outcome is None:
-        about_shown, main_shown = bool(d.x.visible("About")), bool(d.x.visible(MAIN_TITLE))
-    else:
-        about_shown, main_shown = outcome
+    try:
+        stays(lambda: d.x.visible("About"), 3, "About left the screen")
+        about_shown, main_shown = True, bool(d.x.visible(MAIN_TITLE))
+    except Failure:
+        outcome = settle(settled, "About's minimise", quiet=1.0)
+        if outcome is None:
+            about_shown, main_shown = bool(d.x.visible("About")), bool(d.x.visible(MAIN_TITLE))
+        else:
+            about_shown, main_shown = outcome
     if not about_shown and not main_shown:
         outcome = "minimised with the main window"
         d.x.xdo("windowactivate", wid)
