@@ -3,8 +3,8 @@
 #include "core/NumberText.h"
 #include "forms/Convunit.h"
 #include "forms/Unit2.h"
-#include "platform/DisplayCheck.h"
 #include "platform/Locale.h"
+#include "platform/desktop/DisplayCheck.h"
 
 #include <QGuiApplication>
 

@@ -1,9 +1,9 @@
 #include "Application.h"
 
 #include "Accessibility.h"
-#include "Desktop.h"
 #include "Form.h"
 #include "core/Errors.h"
+#include "desktop/Desktop.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>

@@ -1,10 +1,10 @@
 #include "Form.h"
 
 #include "Accessibility.h"
-#include "Desktop.h"
 #include "Fonts.h"
 #include "Scaling.h"
 #include "TitleBar.h"
+#include "desktop/Desktop.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,11 +20,6 @@ namespace platform {
 
 namespace {
 
-// How long a window of fixed size stays in a maximised or full-screen state
-// it was put in from outside: long enough to draw the frame that state asks
-// for.
-constexpr int LeaveFillingStateMilliseconds = 100;
-
 Qt::Alignment ToQt(Alignment a) {
     switch (a) {
     case Alignment::Centre:
@@ -37,12 +32,12 @@ Qt::Alignment ToQt(Alignment a) {
     return Qt::AlignLeft | Qt::AlignTop;
 }
 
-// On Wayland a tool window draws its own title bar (see OwnTitleBar): Qt's
-// decoration there (Qt 6.4's) offers minimise and maximise on every window
-// whatever its flags, and a compositor's own decoration offers a minimise
-// that never reaches the program.
+// Where the desktop decorates no tool window with only a close button that
+// works, a tool window draws its own title bar (see OwnTitleBar and
+// Desktop::ToolWindowDrawsOwnTitleBar).
 bool HasOwnTitleBar(const FormLayout& layout) {
-    return layout.border == BorderStyle::ToolWindow && OnWayland();
+    return layout.border == BorderStyle::ToolWindow &&
+           Desktop::Current().ToolWindowDrawsOwnTitleBar();
 }
 
 Qt::WindowFlags FlagsFor(const FormLayout& layout) {
@@ -299,16 +294,9 @@ void TForm::changeEvent(QEvent* e) {
         (windowState() & filling)) {
         // A window of fixed size is never maximised or full screen: a
         // request for either (a window manager's shortcut or menu, the
-        // buttons of Qt's own decoration on Wayland) is answered by going
-        // back to the normal state. Not at once: on Wayland the window first
-        // draws one frame at the size the compositor gave it, which ends the
-        // state the compositor configured; a frame at another size in that
-        // state ends the program.
-        QTimer::singleShot(LeaveFillingStateMilliseconds, this, [this] {
-            constexpr Qt::WindowStates filling = Qt::WindowMaximized | Qt::WindowFullScreen;
-            if (windowState() & filling)
-                setWindowState(windowState() & ~filling);
-        });
+        // buttons of Qt's own decoration) is answered by going back to the
+        // normal state, when the desktop allows.
+        Desktop::Current().LeaveFillingState(*this);
         return;
     }
     if (e->type() == QEvent::WindowStateChange &&
@@ -378,18 +366,18 @@ void TForm::setVisible(bool visible) {
     const bool tool = visible && built_.border == BorderStyle::ToolWindow;
     if (tool) {
         winId();
-        MarkFixedToolWindow(this);
+        Desktop::Current().MarkFixedToolWindow(*this);
     }
     QWidget::setVisible(visible);
-    if (tool)
-        MarkFixedToolWindow(this); // in case Qt wrote its own as it mapped the window
+    if (tool) // in case Qt wrote its own as it mapped the window
+        Desktop::Current().MarkFixedToolWindow(*this);
     if (visible)
         FollowQtDecoration();
 }
 
 void TForm::CentreOnScreen() {
     const QScreen* s = screen();
-    if (!s || !ProgramPlacesWindows())
+    if (!s || !Desktop::Current().PlacesWindows())
         return;
     // The client area goes to the middle; the window manager's frame, not
     // known before the window is mapped, is added around it.
@@ -540,11 +528,11 @@ bool TForm::HeldAtLaidOutSize() const {
 }
 
 void TForm::FollowQtDecoration() {
-    if (MaximisableFixedSize() || qtDecorationOffersMaximise_ || ProgramPlacesWindows() ||
-        !frame_.isNull())
+    if (MaximisableFixedSize() || qtDecorationOffersMaximise_ ||
+        !Desktop::Current().QtDecorationOffersMaximise() || !frame_.isNull())
         return;
-    // On Wayland a window of fixed size keeps equal minimum and maximum
-    // sizes, which tell the compositor that it is fixed, unless Qt draws the
+    // A window of fixed size keeps equal minimum and maximum sizes, which
+    // tell the compositor that it is fixed, unless Qt draws the
     // window's decoration itself (there is a frame around it; a compositor
     // that draws its own leaves none, and so does a window with its own
     // title bar, which is frameless). Qt 6.4's decoration offers maximise
@@ -613,22 +601,8 @@ void TForm::KeepLaidOutSize() {
             if (!isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen |
                                                   Qt::WindowMinimized)))
                 return;
-            // On X11 the window manager's answer counts, not Qt's figure,
-            // which takes the size asked for at once.
-            const QSize device = laidOut * devicePixelRatioF();
-            const QSize server = ServerWindowSize(this);
-            if (server.isEmpty()) {
-                if (size() == laidOut)
-                    return;
-                resize(laidOut);
-            } else {
-                if (server == device)
-                    return;
-                if (size() != laidOut)
-                    resize(laidOut);
-                else
-                    RequestServerWindowSize(this, device);
-            }
+            if (!Desktop::Current().RequestLaidOutSize(*this, laidOut))
+                return;
             if (++sizeRequests_ < MaxSizeRequests)
                 sizeTimer_->start();
         });

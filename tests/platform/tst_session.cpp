@@ -3,8 +3,8 @@
 // probes).
 
 #include "QtTestSupport.h"
-#include "platform/DisplayCheck.h"
 #include "platform/Locale.h"
+#include "platform/desktop/DisplayCheck.h"
 
 #include <QFile>
 #include <QLocale>
