@@ -2,7 +2,6 @@
 
 #include "Accessibility.h"
 #include "Form.h"
-#include "core/Errors.h"
 #include "desktop/Desktop.h"
 
 #include <QDialogButtonBox>
@@ -457,20 +456,22 @@ int TApplication::Run() {
     return QApplication::exec();
 }
 
-void TApplication::HandleException(std::exception_ptr error) {
-    std::string message;
+std::string ErrorMessage(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
-    } catch (const vantorel::ConvertError& e) {
-        // Its message names the user's text, which may be megabytes long:
-        // the box shows that text shortened, and stays quick and readable.
-        message = e.DisplayMessage();
     } catch (const std::exception& e) {
-        message = e.what();
+        return e.what();
     } catch (...) {
-        message = "Unknown error";
+        return "Unknown error";
     }
-    ShowUncaughtError(message);
+}
+
+void TApplication::SetErrorMessages(ErrorMessages messages) {
+    errorMessages_ = std::move(messages);
+}
+
+void TApplication::HandleException(std::exception_ptr error) {
+    ShowUncaughtError(errorMessages_ ? errorMessages_(error) : ErrorMessage(error));
 }
 
 void TApplication::ShowUncaughtError(const std::string& message) {

@@ -40,8 +40,7 @@ protected:
         if (event->type() == QEvent::Expose && watched == window_->windowHandle()) {
             if (window_->windowHandle()->isExposed())
                 exposed_ = true;
-            else if (exposed_ && window_->isVisible() &&
-                     Desktop::Current().MinimisesSilently())
+            else if (exposed_ && window_->isVisible() && Desktop::Current().MinimisesSilently())
                 QTimer::singleShot(SuspendSettleMilliseconds, this, [this] { CheckSuspended(); });
         }
         // Hidden by the program; a minimise hides it too, spontaneously.
@@ -191,8 +190,6 @@ void RestoreOwnedWindows(QWidget* owner) {
             w->activateWindow();
     }
 }
-
-
 
 // --- Choosing the implementation ----------------------------------------------
 
