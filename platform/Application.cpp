@@ -489,7 +489,7 @@ void TApplication::ShowUncaughtError(const std::string& message) {
             if (!w->isVisible() || !w->isEnabled() || w->windowType() == Qt::Desktop)
                 continue;
             if (auto* form = qobject_cast<TForm*>(w))
-                form->SetEnabled(false);
+                form->SetEnabledKeepingFocus(false);
             else
                 w->setEnabled(false);
             disabled.emplace_back(w);
@@ -503,7 +503,7 @@ void TApplication::ShowUncaughtError(const std::string& message) {
         if (!w)
             continue;
         if (auto* form = qobject_cast<TForm*>(w.data()))
-            form->SetEnabled(true);
+            form->SetEnabledKeepingFocus(true);
         else
             w->setEnabled(true);
     }

@@ -61,20 +61,6 @@ Qt::WindowFlags FlagsFor(const FormLayout& layout) {
     return flags;
 }
 
-const char* EventName(ControlEvent e) {
-    switch (e) {
-    case ControlEvent::Change:
-        return "change";
-    case ControlEvent::Click:
-        return "click";
-    case ControlEvent::Enter:
-        return "enter";
-    case ControlEvent::Exit:
-        return "exit";
-    }
-    return "?";
-}
-
 // The font the controls are set in: the first control's that has one, else
 // the window's.
 FontSpec BuildingFont(const FormLayout& layout) {
@@ -92,15 +78,12 @@ TForm::TForm(QWidget* parent) : QWidget(parent) {}
 TForm::~TForm() {
     // The handlers belong to the derived form, which is gone by now; Qt may
     // still move the focus while it destroys the controls.
-    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (auto* sink = dynamic_cast<EventHandlers*>(child))
-            sink->UnbindAll();
-    }
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        disconnect(child, nullptr, this, nullptr);
 }
 
-void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
-    const std::map<std::string, Handler> table(handlers.begin(), handlers.end());
-
+std::map<std::string, QWidget*, std::less<>> TForm::Build(const FormLayout& layout) {
+    std::map<std::string, QWidget*, std::less<>> built;
     setObjectName(QString::fromStdString(layout.name));
     setWindowTitle(QString::fromStdString(layout.caption));
     setWindowFlags(FlagsFor(layout));
@@ -128,7 +111,7 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
         SetFocusPolicy(*widget, control);
         if (control.tabOrder >= 0)
             focusable.emplace_back(control.tabOrder, widget);
-        BindEvents(control, dynamic_cast<EventHandlers*>(widget), table);
+        built.emplace(control.name, widget);
     }
 
     applicationFont.reset();
@@ -139,6 +122,7 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
     // Names, descriptions and labels' connections, for screen readers.
     ApplyAccessibility(*this, built_.controls);
     SetTabOrder(std::move(focusable));
+    return built;
 }
 
 void TForm::ScaleForScreen(const FormLayout& layout) {
@@ -226,25 +210,6 @@ void TForm::SetFocusPolicy(QWidget& widget, const ControlSpec& control) {
         widget.setFocusPolicy(Qt::NoFocus);
 }
 
-void TForm::BindEvents(const ControlSpec& control, EventHandlers* sink,
-                       const std::map<std::string, Handler>& table) {
-    for (const EventBinding& binding : control.events) {
-        auto it = table.find(binding.handler);
-        if (it == table.end())
-            throw std::logic_error("control '" + control.name + "' is bound to unknown handler '" +
-                                   binding.handler + "'");
-        if (!sink)
-            throw std::logic_error("control '" + control.name + "' has no events");
-        const bool editOnly = binding.event == ControlEvent::Change ||
-                              binding.event == ControlEvent::Enter ||
-                              binding.event == ControlEvent::Exit;
-        if (editOnly && control.kind != ControlKind::Edit)
-            throw std::logic_error(std::string("control '") + control.name + "' has no " +
-                                   EventName(binding.event) + " event");
-        sink->Bind(binding.event, it->second);
-    }
-}
-
 void TForm::SetTabOrder(std::vector<std::pair<int, QWidget*>> focusable) {
     std::stable_sort(focusable.begin(), focusable.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -328,11 +293,11 @@ void TForm::keyPressEvent(QKeyEvent* e) {
             return;
         if (auto* focused = qobject_cast<TButton*>(focusWidget())) {
             if (focused->isEnabled())
-                focused->Click();
+                focused->click();
             return;
         }
         if (defaultButton_ && defaultButton_->isVisible() && defaultButton_->isEnabled())
-            defaultButton_->Click();
+            defaultButton_->click();
         return;
     }
     if (key == Qt::Key_Escape) {
@@ -390,7 +355,7 @@ void TForm::CentreOnScreen() {
     setGeometry(area.left() + (area.width() - w) / 2, area.top() + (area.height() - h) / 2, w, h);
 }
 
-void TForm::SetEnabled(bool enabled) {
+void TForm::SetEnabledKeepingFocus(bool enabled) {
     SilentFocus silent;
     if (!enabled) {
         if (isEnabled()) {
