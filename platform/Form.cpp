@@ -475,15 +475,6 @@ TForm::Picture TForm::PictureFor(const std::string& path) const {
 
 // --- Size constraints ---------------------------------------------------------
 
-namespace {
-// How long the size and state must stay unchanged before the window goes
-// back to its laid-out size.
-constexpr int SettleMilliseconds = 150;
-// How many times it asks for that size before it gives up, until the next
-// change of size or state.
-constexpr int MaxSizeRequests = 200;
-} // namespace
-
 bool TForm::MaximisableFixedSize() const {
     return built_.border == BorderStyle::Single && built_.borderIcons.maximise;
 }
@@ -550,30 +541,13 @@ void TForm::KeepLaidOutSize() {
     if (!isVisible() || (!HeldAtLaidOutSize() && size() == LaidOutSize()))
         return;
     // Once the window manager (or compositor) has settled the size and the
-    // state, go back to the laid-out size. A window manager that maximises
-    // sends the new size and the new state one after the other, and a size
-    // asked for in between would become the place the window is restored
-    // to; so the check waits until neither has changed for a moment. A
-    // window manager that is still in a border drag (xfwm4) drops the
-    // request and sends nothing when the drag ends, so it is asked again
-    // for a while.
-    if (!sizeTimer_) {
-        sizeTimer_ = new QTimer(this);
-        sizeTimer_->setSingleShot(true);
-        sizeTimer_->setInterval(SettleMilliseconds);
-        connect(sizeTimer_, &QTimer::timeout, this, [this] {
-            const QSize laidOut = LaidOutSize();
-            if (!isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen |
-                                                  Qt::WindowMinimized)))
-                return;
-            if (!Desktop::Current().RequestLaidOutSize(*this, laidOut))
-                return;
-            if (++sizeRequests_ < MaxSizeRequests)
-                sizeTimer_->start();
-        });
-    }
-    sizeRequests_ = 0;
-    sizeTimer_->start();
+    // state, back to the laid-out size, the way the desktop allows.
+    Desktop::Current().ReturnToSize(*this, [this]() -> std::optional<QSize> {
+        if (!isVisible() ||
+            (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+            return std::nullopt;
+        return LaidOutSize();
+    });
 }
 
 } // namespace platform

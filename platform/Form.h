@@ -34,8 +34,6 @@
 #include <utility>
 #include <vector>
 
-class QTimer;
-
 namespace platform {
 
 class TForm : public QWidget, public AccessibleWindow {
@@ -186,8 +184,6 @@ private:
     // Room round the client area for the window's own title bar and frame
     // (see OwnTitleBar); none where the window manager or Qt decorates it.
     QMargins frame_;
-    QTimer* sizeTimer_ = nullptr;
-    int sizeRequests_ = 0;
     QPointer<QWidget> focusBeforeDisable_;
     QPointer<TForm> owner_;
     struct Selection {

@@ -191,6 +191,54 @@ void RestoreOwnedWindows(QWidget* owner) {
     }
 }
 
+// --- Going back to a size -----------------------------------------------------
+
+namespace {
+
+// One window's wait; a child of the window, so it goes with it.
+class SizeReturn : public QObject {
+public:
+    explicit SizeReturn(QWidget& window) : QObject(&window), window_(window) {
+        setObjectName(QStringLiteral("vantorel-size-return"));
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            const std::optional<QSize> size = target_ ? target_() : std::nullopt;
+            if (!size || !request_ || !request_(window_, *size))
+                return;
+            if (++requested_ < requests_)
+                timer_.start();
+        });
+    }
+
+    void Start(Desktop::SizeToKeep target, int settle, int requests,
+               std::function<bool(QWidget&, QSize)> request) {
+        target_ = std::move(target);
+        request_ = std::move(request);
+        requests_ = requests;
+        requested_ = 0;
+        timer_.start(settle);
+    }
+
+private:
+    QWidget& window_;
+    QTimer timer_;
+    Desktop::SizeToKeep target_;
+    std::function<bool(QWidget&, QSize)> request_;
+    int requests_ = 1;
+    int requested_ = 0;
+};
+
+} // namespace
+
+void ReturnToSizeAfterSettling(QWidget& window, Desktop::SizeToKeep target, int settleMilliseconds,
+                               int requests, std::function<bool(QWidget&, QSize)> request) {
+    auto* wait = window.findChild<SizeReturn*>(QStringLiteral("vantorel-size-return"),
+                                               Qt::FindDirectChildrenOnly);
+    if (!wait)
+        wait = new SizeReturn(window);
+    wait->Start(std::move(target), settleMilliseconds, requests, std::move(request));
+}
+
 // --- Choosing the implementation ----------------------------------------------
 
 std::unique_ptr<Desktop> Desktop::For(const QString& platformName) {

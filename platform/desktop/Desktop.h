@@ -22,6 +22,7 @@
 #include <QSize>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QString;
 class QWidget;
@@ -58,11 +59,15 @@ public:
     // its flags change.
     virtual void MarkFixedToolWindow(const QWidget& window) const = 0;
 
-    // Asks once more for `window` to have `laidOut` (in logical pixels) as
-    // its size. Returns false when it has that size already as the
-    // windowing system sees it, true when it was asked (and may need asking
-    // again once the window manager has had its say).
-    virtual bool RequestLaidOutSize(QWidget& window, QSize laidOut) const = 0;
+    // The size a window is to go back to, in logical pixels, asked when it
+    // goes back; none while it is to keep the size it has (maximised, full
+    // screen, minimised or hidden).
+    using SizeToKeep = std::function<std::optional<QSize>()>;
+
+    // After `window` was given another size or state: takes it back to the
+    // size `target` says once the window manager has settled. Called again
+    // before then, it waits afresh; the wait ends with the window.
+    virtual void ReturnToSize(QWidget& window, SizeToKeep target) const = 0;
 
     // Takes a window of fixed size out of a maximised or full-screen state it
     // was put in from outside, at the moment the system allows.
@@ -80,6 +85,14 @@ public:
 protected:
     Desktop() = default;
 };
+
+// The wait of Desktop::ReturnToSize, shared by the implementations: the
+// window goes back `settleMilliseconds` after the last change of its size or
+// state, by `request`, which returns whether it asked for a size (false:
+// the window has it already). While it asks, it asks again at the same
+// pace, up to `requests` times in all.
+void ReturnToSizeAfterSettling(QWidget& window, Desktop::SizeToKeep target, int settleMilliseconds,
+                               int requests, std::function<bool(QWidget&, QSize)> request);
 
 // --- Windows that belong to others (generic, over Qt's QWindow) --------------
 

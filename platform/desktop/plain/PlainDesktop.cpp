@@ -10,6 +10,17 @@ namespace platform {
 
 namespace {
 
+// How long the size and state must stay unchanged before a window goes back
+// to its laid-out size.
+constexpr int SettleMilliseconds = 150;
+
+bool Resize(QWidget& window, QSize size) {
+    if (window.size() == size)
+        return false;
+    window.resize(size);
+    return true;
+}
+
 class PlainDesktop final : public Desktop {
 public:
     bool PlacesWindows() const override { return true; }
@@ -17,11 +28,10 @@ public:
     bool QtDecorationOffersMaximise() const override { return false; }
     void MarkFixedToolWindow(const QWidget&) const override {}
 
-    bool RequestLaidOutSize(QWidget& window, QSize laidOut) const override {
-        if (window.size() == laidOut)
-            return false;
-        window.resize(laidOut);
-        return true;
+    // Qt's figure is the truth: one request, after the same settling as on
+    // a desktop, so that a size given from outside is seen for a moment.
+    void ReturnToSize(QWidget& window, SizeToKeep target) const override {
+        ReturnToSizeAfterSettling(window, std::move(target), SettleMilliseconds, 1, &Resize);
     }
 
     void LeaveFillingState(QWidget& window) const override {

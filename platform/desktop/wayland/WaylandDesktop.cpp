@@ -18,12 +18,28 @@ namespace {
 // the compositor put it in: it must first draw one frame at the size the
 // compositor gave it, which ends the state the compositor configured; a
 // frame at another size in that state ends the program (weston: "xdg_surface
-// geometry ... does not match the configured maximized state").
+// geometry ... does not match the configured maximized state"). The desktop
+// matrix passes with no wait too (mutter's Alt+F10 on About, 5 runs), but
+// none of its compositors maximises a fixed window there, so it does not
+// show this case; the wait stays for the one compositor known to end the
+// program over it.
 constexpr int LeaveFillingStateMilliseconds = 100;
+
+// How long the size and state must stay unchanged before a window goes back
+// to its laid-out size: a compositor's interactive resize (KWin, sway) sends
+// a configure per step, and the window goes back once they stop.
+constexpr int SettleMilliseconds = 150;
 
 // How long a window brought to the front has to become active before it is
 // mapped afresh.
 constexpr int RemapAfterMilliseconds = 400;
+
+bool Resize(QWidget& window, QSize size) {
+    if (window.size() == size)
+        return false;
+    window.resize(size);
+    return true;
+}
 
 class WaylandDesktop final : public Desktop {
 public:
@@ -37,11 +53,10 @@ public:
 
     void MarkFixedToolWindow(const QWidget&) const override {}
 
-    bool RequestLaidOutSize(QWidget& window, QSize laidOut) const override {
-        if (window.size() == laidOut)
-            return false;
-        window.resize(laidOut);
-        return true;
+    // Qt's figure is the compositor's answer: one request, and a size the
+    // compositor gives instead comes back as another change.
+    void ReturnToSize(QWidget& window, SizeToKeep target) const override {
+        ReturnToSizeAfterSettling(window, std::move(target), SettleMilliseconds, 1, &Resize);
     }
 
     void LeaveFillingState(QWidget& window) const override {

@@ -16,10 +16,17 @@ namespace platform {
 
 namespace {
 
-// How long a window of fixed size stays in a maximised or full-screen state
-// it was put in from outside: long enough to draw the frame that state asks
-// for.
-constexpr int LeaveFillingStateMilliseconds = 100;
+// How long the size and state must stay unchanged before a window goes back
+// to its laid-out size. A window manager that maximises sends the new size
+// and the new state one after the other, and a size asked for in between
+// would become the place the window is restored to.
+constexpr int SettleMilliseconds = 150;
+// How many times it asks, at that pace, while the server has another size.
+// A window manager that is still in a border drag (xfwm4) drops the request
+// and sends nothing when the drag ends, so one request is not enough: with
+// one, e2e_desktop_xfwm4 fails ("a border drag left the main window at
+// 360x351"). 200 make 30 seconds of holding the border still.
+constexpr int MaxSizeRequests = 200;
 
 xcb_connection_t* Connection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -45,6 +52,35 @@ QSize ServerWindowSize(const QWidget& window) {
     const QSize size(reply->width, reply->height);
     std::free(reply);
     return size;
+}
+
+// Asks for `window` to have `laidOut` as its size. Returns false when the X
+// server has that size already.
+bool RequestSize(QWidget& window, QSize laidOut) {
+    // The window manager's answer counts, not Qt's figure, which takes
+    // the size asked for at once.
+    const QSize device = laidOut * window.devicePixelRatioF();
+    const QSize server = ServerWindowSize(window);
+    xcb_connection_t* connection = Connection();
+    if (server.isEmpty() || !connection) {
+        if (window.size() == laidOut)
+            return false;
+        window.resize(laidOut);
+        return true;
+    }
+    if (server == device)
+        return false;
+    if (window.size() != laidOut) {
+        window.resize(laidOut);
+        return true;
+    }
+    // Qt believes it has the size already and would send nothing.
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(device.width()),
+                                    static_cast<std::uint32_t>(device.height())};
+    xcb_configure_window(connection, NativeWindow(window),
+                         XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    xcb_flush(connection);
+    return true;
 }
 
 class X11Desktop final : public Desktop {
@@ -76,35 +112,15 @@ public:
         xcb_flush(connection);
     }
 
-    bool RequestLaidOutSize(QWidget& window, QSize laidOut) const override {
-        // The window manager's answer counts, not Qt's figure, which takes
-        // the size asked for at once.
-        const QSize device = laidOut * window.devicePixelRatioF();
-        const QSize server = ServerWindowSize(window);
-        xcb_connection_t* connection = Connection();
-        if (server.isEmpty() || !connection) {
-            if (window.size() == laidOut)
-                return false;
-            window.resize(laidOut);
-            return true;
-        }
-        if (server == device)
-            return false;
-        if (window.size() != laidOut) {
-            window.resize(laidOut);
-            return true;
-        }
-        // Qt believes it has the size already and would send nothing.
-        const std::uint32_t values[] = {static_cast<std::uint32_t>(device.width()),
-                                        static_cast<std::uint32_t>(device.height())};
-        xcb_configure_window(connection, NativeWindow(window),
-                             XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
-        xcb_flush(connection);
-        return true;
+    void ReturnToSize(QWidget& window, SizeToKeep target) const override {
+        ReturnToSizeAfterSettling(window, std::move(target), SettleMilliseconds, MaxSizeRequests,
+                                  &RequestSize);
     }
 
+    // The window manager's request is answered as soon as the change has
+    // been told: from the event loop.
     void LeaveFillingState(QWidget& window) const override {
-        QTimer::singleShot(LeaveFillingStateMilliseconds, &window, [&window] {
+        QTimer::singleShot(0, &window, [&window] {
             constexpr Qt::WindowStates filling = Qt::WindowMaximized | Qt::WindowFullScreen;
             if (window.windowState() & filling)
                 window.setWindowState(window.windowState() & ~filling);
