@@ -79,16 +79,6 @@ public:
     void Show(const MessageBoxRequest& request) override;
 };
 
-// Adds a message box's OK button: Qt's standard button, or one made like it
-// (the same text and icon, the accept role) where that spares Qt reading the
-// style's pictures by file name, which loads every image-format plugin.
-QAbstractButton* AddOkButton(QMessageBox& box);
-
-// The icon Fusion gives an OK button when the icon theme has none: Qt's own
-// pictures, read as PNG with the format given. Null from Qt 6.5 on, where
-// Fusion has other pictures.
-QIcon FusionOkIcon();
-
 // A modal box through the application object's boxes, or a real box when
 // there is no application object.
 void MessageDialog(const std::string& title, const std::string& text);
