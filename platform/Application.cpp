@@ -257,7 +257,7 @@ TApplication::TApplication(const QString& iconPath, const QString& executablePat
     // uncaught-error box), not on the way to the first frame.
     executablePath_ = executablePath;
     // The icon is there before any window is: the windows and the task bar
-    // show it from their first frame (Qt's own title bar on Wayland too).
+    // show it from their first frame (the title bar Qt draws itself too).
     // Its pixels come embedded, already decoded; without them the PNG is
     // read with Qt's built-in reader alone.
     if (!iconPath.isEmpty()) {

@@ -42,7 +42,7 @@ bool HasOwnTitleBar(const FormLayout& layout) {
 
 Qt::WindowFlags FlagsFor(const FormLayout& layout) {
     if (layout.border == BorderStyle::ToolWindow) {
-        // Frameless: Qt creates no decoration and asks the compositor for
+        // Frameless: Qt creates no decoration and asks the desktop for
         // none. Qt drops the frameless hint from flags that ask for a title
         // or buttons.
         if (HasOwnTitleBar(layout))
@@ -401,7 +401,7 @@ void TForm::PrepareOwnedWindow() {
     if (!owner_ || isVisible())
         return;
     // A window dismissed by a minimise keeps that state while hidden:
-    // clearing it then would make Qt's xcb backend map the window again, an
+    // clearing it then makes some of Qt's platforms map the window again, an
     // empty frame. It is cleared here, as the window is about to be mapped
     // anyway, so that it comes back normal.
     if (windowState() & Qt::WindowMinimized)
@@ -488,11 +488,11 @@ void TForm::FollowQtDecoration() {
         !Desktop::Current().QtDecorationOffersMaximise() || !frame_.isNull())
         return;
     // A window of fixed size keeps equal minimum and maximum sizes, which
-    // tell the compositor that it is fixed, unless Qt draws the
-    // window's decoration itself (there is a frame around it; a compositor
+    // tell the desktop that it is fixed, unless Qt draws the
+    // window's decoration itself (there is a frame around it; a desktop
     // that draws its own leaves none, and so does a window with its own
     // title bar, which is frameless). Qt 6.4's decoration offers maximise
-    // on every window, and a compositor that maximises a window whose size
+    // on every window, and a desktop that maximises a window whose size
     // cannot follow ends the program at its next frame. Such a window has
     // no maximum size: it takes the size it is given for that one frame,
     // answers with the normal state (changeEvent) and goes back to its
@@ -515,7 +515,7 @@ void TForm::ApplySizeConstraints() {
         return;
     }
     // A fixed size with a working maximise. Window managers drop maximise
-    // for a window whose minimum and maximum sizes are equal (openbox also
+    // for a window whose minimum and maximum sizes are equal (some also
     // for one without the resize function), and some fit a maximised window
     // to whole resize increments, so the window has neither a maximum size
     // nor an increment: its minimum is the laid-out size, and whenever it is
@@ -534,13 +534,12 @@ void TForm::resizeEvent(QResizeEvent* e) {
 }
 
 void TForm::KeepLaidOutSize() {
-    // A window of fixed size is given another one only by a compositor that
-    // passes over its equal minimum and maximum sizes (sway 1.10's resize
-    // of a floating window, which Qt 6.8 takes as it comes); it goes back
-    // the same way.
+    // A window of fixed size is given another one only by a desktop that
+    // passes over its equal minimum and maximum sizes (a tiling desktop's resize of a floating
+    // window, which Qt 6.8 takes as it comes); it goes back the same way.
     if (!isVisible() || (!HeldAtLaidOutSize() && size() == LaidOutSize()))
         return;
-    // Once the window manager (or compositor) has settled the size and the
+    // Once the window manager has settled the size and the
     // state, back to the laid-out size, the way the desktop allows.
     Desktop::Current().ReturnToSize(*this, [this]() -> std::optional<QSize> {
         if (!isVisible() ||

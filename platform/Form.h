@@ -14,7 +14,8 @@
 //   - It keeps its laid-out size: the user cannot resize it by its border,
 //     but a window with a maximise button can be maximised and restored.
 //   - SetEnabledKeepingFocus() keeps the focused control across a disable.
-//   - A tool window on Wayland is frameless and draws its own title bar
+//   - A tool window is frameless and draws its own title bar where the
+//     desktop offers no decoration with only a working close button
 //     (OwnTitleBar), with only a close button: the window is the laid-out
 //     client area and that bar and frame round it.
 
@@ -161,7 +162,7 @@ private:
     // goes back to it whenever it is given another size while it is neither
     // maximised nor full screen; otherwise its size is fixed.
     bool HeldAtLaidOutSize() const;
-    // Once shown: whether Qt draws the window's decoration (on Wayland),
+    // Once shown: whether Qt draws the window's decoration itself,
     // which decides how a window of fixed size is held.
     void FollowQtDecoration();
     // The window's size at its laid-out client size: with its own title bar

@@ -24,15 +24,6 @@ bool IsSet(const char* value) {
     return value && *value;
 }
 
-// The file each platform is loaded from, in Qt's "platforms" plugin folder.
-const char* PluginFile(const std::string& plugin) {
-    if (plugin == "xcb")
-        return "libqxcb.so";
-    if (plugin == "wayland")
-        return "libqwayland-generic.so";
-    return nullptr;
-}
-
 // What Qt 6 says, as a fatal message, when it could open no platform.
 constexpr char NoPlatformMessage[] = "no Qt platform plugin could be initialized";
 
@@ -110,6 +101,14 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 
 } // namespace
 
+const char* PlatformPluginFile(const std::string& plugin) {
+    if (plugin == "xcb")
+        return "libqxcb.so";
+    if (plugin == "wayland")
+        return "libqwayland-generic.so";
+    return nullptr;
+}
+
 DisplayEnvironment DisplayEnvironment::FromProcess(int argc, char** argv) {
     DisplayEnvironment e;
     e.qpaPlatform = std::getenv("QT_QPA_PLATFORM");
@@ -182,7 +181,7 @@ DisplayCheck CheckDisplay(const DisplayEnvironment& e, const DisplayProbes& prob
 }
 
 bool PlatformPluginInstalled(const std::string& plugin) {
-    const char* file = PluginFile(plugin);
+    const char* file = PlatformPluginFile(plugin);
     if (!file)
         return false;
     // Where Qt looks: QT_QPA_PLATFORM_PLUGIN_PATH itself, then "platforms"
