@@ -239,6 +239,21 @@ void ReturnToSizeAfterSettling(QWidget& window, Desktop::SizeToKeep target, int 
     wait->Start(std::move(target), settleMilliseconds, requests, std::move(request));
 }
 
+bool ResizeUnlessSized(QWidget& window, QSize size) {
+    if (window.size() == size)
+        return false;
+    window.resize(size);
+    return true;
+}
+
+void LeaveFillingStateAfter(QWidget& window, int milliseconds) {
+    QTimer::singleShot(milliseconds, &window, [&window] {
+        constexpr Qt::WindowStates filling = Qt::WindowMaximized | Qt::WindowFullScreen;
+        if (window.windowState() & filling)
+            window.setWindowState(window.windowState() & ~filling);
+    });
+}
+
 // --- Choosing the implementation ----------------------------------------------
 
 std::unique_ptr<Desktop> Desktop::For(const QString& platformName) {

@@ -94,6 +94,12 @@ protected:
 void ReturnToSizeAfterSettling(QWidget& window, Desktop::SizeToKeep target, int settleMilliseconds,
                                int requests, std::function<bool(QWidget&, QSize)> request);
 
+// Helpers of the implementations: gives `window` the size `size` unless it
+// has it (returns whether it asked), and takes it out of a maximised or
+// full-screen state after `milliseconds` (0: from the event loop).
+bool ResizeUnlessSized(QWidget& window, QSize size);
+void LeaveFillingStateAfter(QWidget& window, int milliseconds);
+
 // --- Windows that belong to others (generic, over Qt's QWindow) --------------
 
 // Links `window`'s native window to `owner`'s as its transient parent.

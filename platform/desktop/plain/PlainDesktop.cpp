@@ -3,7 +3,6 @@
 
 #include "platform/desktop/Implementations.h"
 
-#include <QTimer>
 #include <QWidget>
 
 namespace platform {
@@ -13,13 +12,6 @@ namespace {
 // How long the size and state must stay unchanged before a window goes back
 // to its laid-out size.
 constexpr int SettleMilliseconds = 150;
-
-bool Resize(QWidget& window, QSize size) {
-    if (window.size() == size)
-        return false;
-    window.resize(size);
-    return true;
-}
 
 class PlainDesktop final : public Desktop {
 public:
@@ -31,16 +23,13 @@ public:
     // Qt's figure is the truth: one request, after the same settling as on
     // a desktop, so that a size given from outside is seen for a moment.
     void ReturnToSize(QWidget& window, SizeToKeep target) const override {
-        ReturnToSizeAfterSettling(window, std::move(target), SettleMilliseconds, 1, &Resize);
+        ReturnToSizeAfterSettling(window, std::move(target), SettleMilliseconds, 1,
+                                  &ResizeUnlessSized);
     }
 
     void LeaveFillingState(QWidget& window) const override {
         // From the event loop: not inside the change that is being told.
-        QTimer::singleShot(0, &window, [&window] {
-            constexpr Qt::WindowStates filling = Qt::WindowMaximized | Qt::WindowFullScreen;
-            if (window.windowState() & filling)
-                window.setWindowState(window.windowState() & ~filling);
-        });
+        LeaveFillingStateAfter(window, 0);
     }
 
     bool MinimisesSilently() const override { return false; }

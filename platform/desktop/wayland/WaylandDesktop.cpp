@@ -34,13 +34,6 @@ constexpr int SettleMilliseconds = 150;
 // mapped afresh.
 constexpr int RemapAfterMilliseconds = 400;
 
-bool Resize(QWidget& window, QSize size) {
-    if (window.size() == size)
-        return false;
-    window.resize(size);
-    return true;
-}
-
 class WaylandDesktop final : public Desktop {
 public:
     bool PlacesWindows() const override { return false; }
@@ -56,15 +49,12 @@ public:
     // Qt's figure is the compositor's answer: one request, and a size the
     // compositor gives instead comes back as another change.
     void ReturnToSize(QWidget& window, SizeToKeep target) const override {
-        ReturnToSizeAfterSettling(window, std::move(target), SettleMilliseconds, 1, &Resize);
+        ReturnToSizeAfterSettling(window, std::move(target), SettleMilliseconds, 1,
+                                  &ResizeUnlessSized);
     }
 
     void LeaveFillingState(QWidget& window) const override {
-        QTimer::singleShot(LeaveFillingStateMilliseconds, &window, [&window] {
-            constexpr Qt::WindowStates filling = Qt::WindowMaximized | Qt::WindowFullScreen;
-            if (window.windowState() & filling)
-                window.setWindowState(window.windowState() & ~filling);
-        });
+        LeaveFillingStateAfter(window, LeaveFillingStateMilliseconds);
     }
 
     // A compositor that draws the title bars itself (KWin) minimises a

@@ -5,7 +5,6 @@
 #include "platform/desktop/Implementations.h"
 
 #include <QGuiApplication>
-#include <QTimer>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 #include <cstdint>
@@ -63,10 +62,7 @@ bool RequestSize(QWidget& window, QSize laidOut) {
     const QSize server = ServerWindowSize(window);
     xcb_connection_t* connection = Connection();
     if (server.isEmpty() || !connection) {
-        if (window.size() == laidOut)
-            return false;
-        window.resize(laidOut);
-        return true;
+        return ResizeUnlessSized(window, laidOut);
     }
     if (server == device)
         return false;
@@ -119,13 +115,7 @@ public:
 
     // The window manager's request is answered as soon as the change has
     // been told: from the event loop.
-    void LeaveFillingState(QWidget& window) const override {
-        QTimer::singleShot(0, &window, [&window] {
-            constexpr Qt::WindowStates filling = Qt::WindowMaximized | Qt::WindowFullScreen;
-            if (window.windowState() & filling)
-                window.setWindowState(window.windowState() & ~filling);
-        });
-    }
+    void LeaveFillingState(QWidget& window) const override { LeaveFillingStateAfter(window, 0); }
 
     // Every minimise, from the window manager or its task bar, reaches Qt
     // as a change of state.
