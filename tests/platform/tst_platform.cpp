@@ -9,6 +9,7 @@
 #include "platform/Scaling.h"
 #include "platform/TitleBar.h"
 #include "platform/compat/OkButton.h"
+#include "platform/desktop/Desktop.h"
 
 #include <QCloseEvent>
 #include <QFontInfo>
@@ -534,6 +535,33 @@ private slots:
             QVERIFY2(said.isEmpty(), qPrintable(said));
         else
             QVERIFY2(said == refusal, qPrintable("refused with: '" + said + "'"));
+    }
+
+    // Each Qt platform gets the desktop of its windowing system: the program
+    // places its windows except on Wayland, where a tool window draws its
+    // own title bar and Qt's decoration offers maximise on every window.
+    void theDesktopFollowsQtsPlatform_data() {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("places");
+        QTest::addColumn<bool>("ownTitleBar");
+        QTest::addColumn<bool>("silentMinimise");
+        QTest::newRow("xcb") << "xcb" << true << false << false;
+        QTest::newRow("wayland") << "wayland" << false << true << true;
+        QTest::newRow("wayland-egl") << "wayland-egl" << false << true << true;
+        QTest::newRow("offscreen") << "offscreen" << true << false << false;
+        QTest::newRow("vnc") << "vnc" << true << false << false;
+    }
+    void theDesktopFollowsQtsPlatform() {
+        QFETCH(QString, platform);
+        QFETCH(bool, places);
+        QFETCH(bool, ownTitleBar);
+        QFETCH(bool, silentMinimise);
+        const std::unique_ptr<Desktop> desktop = Desktop::For(platform);
+        QVERIFY(desktop);
+        QCOMPARE(desktop->PlacesWindows(), places);
+        QCOMPARE(desktop->ToolWindowDrawsOwnTitleBar(), ownTitleBar);
+        QCOMPARE(desktop->QtDecorationOffersMaximise(), ownTitleBar);
+        QCOMPARE(desktop->MinimisesSilently(), silentMinimise);
     }
 
     void builtControls() {
