@@ -14,10 +14,11 @@
 //   - It keeps its laid-out size: the user cannot resize it by its border,
 //     but a window with a maximise button can be maximised and restored.
 //   - SetEnabledKeepingFocus() keeps the focused control across a disable.
-//   - A tool window is frameless and draws its own title bar where the
-//     desktop offers no decoration with only a working close button
-//     (OwnTitleBar), with only a close button: the window is the laid-out
-//     client area and that bar and frame round it.
+//   - Where the desktop has no decoration for a tool window with only a
+//     close button that works (Desktop::ToolWindowDrawsOwnTitleBar), a tool
+//     window is frameless and draws its own title bar with only a close
+//     button (OwnTitleBar): the window is the laid-out client area and that
+//     bar and frame round it.
 
 #include "Accessibility.h"
 #include "Controls.h"
