@@ -1,7 +1,8 @@
 #pragma once
 
-// The implementations of Desktop, one per windowing system; CMake picks the
-// sources that define them.
+// The implementations of Desktop, one per windowing system, each in its own
+// folder (x11/, wayland/, plain/) and listed in platform/CMakeLists.txt;
+// only Desktop::For() makes them.
 
 #include "Desktop.h"
 
