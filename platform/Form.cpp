@@ -108,7 +108,7 @@ std::map<std::string, QWidget*, std::less<>> TForm::Build(const FormLayout& layo
         // Text keeps the palette's colour for its role (window text for a
         // label, text for an edit box, button text for a button), as the
         // background does: black on a light theme, readable on a dark one.
-        SetFocusPolicy(*widget, control);
+        ApplyFocusPolicy(*widget, control);
         if (control.tabOrder >= 0)
             focusable.emplace_back(control.tabOrder, widget);
         built.emplace(control.name, widget);
@@ -121,7 +121,7 @@ std::map<std::string, QWidget*, std::less<>> TForm::Build(const FormLayout& layo
 
     // Names, descriptions and labels' connections, for screen readers.
     ApplyAccessibility(*this, built_.controls);
-    SetTabOrder(std::move(focusable));
+    ApplyTabOrder(std::move(focusable));
     return built;
 }
 
@@ -201,7 +201,7 @@ QWidget* TForm::CreateControl(ControlSpec& control) {
     return image;
 }
 
-void TForm::SetFocusPolicy(QWidget& widget, const ControlSpec& control) {
+void TForm::ApplyFocusPolicy(QWidget& widget, const ControlSpec& control) {
     if (control.tabOrder >= 0)
         widget.setFocusPolicy(Qt::StrongFocus);
     else if (control.kind == ControlKind::Button || control.kind == ControlKind::Edit)
@@ -210,7 +210,7 @@ void TForm::SetFocusPolicy(QWidget& widget, const ControlSpec& control) {
         widget.setFocusPolicy(Qt::NoFocus);
 }
 
-void TForm::SetTabOrder(std::vector<std::pair<int, QWidget*>> focusable) {
+void TForm::ApplyTabOrder(std::vector<std::pair<int, QWidget*>> focusable) {
     std::stable_sort(focusable.begin(), focusable.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     tabOrder_.clear();

@@ -136,8 +136,8 @@ private:
     // order of the focusable ones.
     void ScaleForScreen(const FormLayout& layout);
     QWidget* CreateControl(ControlSpec& control);
-    static void SetFocusPolicy(QWidget& widget, const ControlSpec& control);
-    void SetTabOrder(std::vector<std::pair<int, QWidget*>> focusable);
+    static void ApplyFocusPolicy(QWidget& widget, const ControlSpec& control);
+    void ApplyTabOrder(std::vector<std::pair<int, QWidget*>> focusable);
 
     void RunFirstActivation();
     void PrepareOwnedWindow();
