@@ -232,8 +232,9 @@ private:
 
 void ReturnToSizeAfterSettling(QWidget& window, Desktop::SizeToKeep target, int settleMilliseconds,
                                int requests, std::function<bool(QWidget&, QSize)> request) {
-    auto* wait = window.findChild<SizeReturn*>(QStringLiteral("vantorel-size-return"),
-                                               Qt::FindDirectChildrenOnly);
+    // By its name: findChild<T> wants T to be a Q_OBJECT class from Qt 6.8.
+    auto* wait = dynamic_cast<SizeReturn*>(window.findChild<QObject*>(
+        QStringLiteral("vantorel-size-return"), Qt::FindDirectChildrenOnly));
     if (!wait)
         wait = new SizeReturn(window);
     wait->Start(std::move(target), settleMilliseconds, requests, std::move(request));
