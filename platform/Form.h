@@ -73,8 +73,9 @@ protected:
     // A member of the form class F that is to point at one of its controls,
     // and the name of that control in the layout.
     template <class F> struct Member {
+        template <class T> using Pointer = T* F::*;
         template <class T>
-        Member(T* F::*member, const char* controlName)
+        Member(Pointer<T> member, const char* controlName)
             : name(controlName), assign([member](F& form, QWidget* widget) {
                   auto* control = qobject_cast<T*>(widget);
                   if (control)
