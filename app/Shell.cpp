@@ -1,10 +1,11 @@
 #include "Shell.h"
 
+#include "core/Errors.h"
 #include "core/NumberText.h"
 #include "forms/Convunit.h"
 #include "forms/Unit2.h"
-#include "platform/DisplayCheck.h"
 #include "platform/Locale.h"
+#include "platform/desktop/DisplayCheck.h"
 
 #include <QGuiApplication>
 
@@ -27,7 +28,20 @@ void ShowMainWindow(platform::TForm& mainForm, platform::ShowRequest request) {
     mainForm.show();
 }
 
+std::string ErrorMessage(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const vantorel::ConvertError& e) {
+        // Its message names the user's text, which may be megabytes long:
+        // the box shows that text shortened, and stays quick and readable.
+        return e.DisplayMessage();
+    } catch (...) {
+        return platform::ErrorMessage(std::current_exception());
+    }
+}
+
 void CreateWindows(platform::TApplication& application) {
+    application.SetErrorMessages(&ErrorMessage);
     application.SetSettingsChangeHandler([] { vantorel::LoadNumberSettings(); });
     // The main window first, then the About window, hidden.
     application.CreateForm(Converter);

@@ -5,13 +5,21 @@
 #include "platform/Application.h"
 #include "platform/Form.h"
 
+#include <exception>
+#include <string>
+
 namespace app {
 
 // Shows the main window as the launcher asked: maximised, or as only a
 // minimised task-bar entry until the user restores it, or else normally.
 void ShowMainWindow(platform::TForm& mainForm, platform::ShowRequest request);
 
-// Start-up after the application object exists: the settings-change notice
+// The message of an error for the uncaught-error box: a conversion error's
+// shortened display message, else the form layer's wording.
+std::string ErrorMessage(std::exception_ptr error);
+
+// Start-up after the application object exists: the program's wording of
+// its errors goes to the application object, the settings-change notice
 // re-reads the number settings, then the main window is created, then the
 // About window (hidden).
 void CreateWindows(platform::TApplication& application);

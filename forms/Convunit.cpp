@@ -8,10 +8,10 @@
 #include <optional>
 #include <stdexcept>
 
-using platform::ControlEvent;
-using platform::ControlKind;
 using platform::ControlSpec;
 using platform::FormLayout;
+using platform::TButton;
+using platform::TEdit;
 
 bool FromMPG = false;
 TConverter* Converter = nullptr;
@@ -33,22 +33,17 @@ ControlSpec Label(std::string name, platform::Rect bounds, std::string caption,
 // `unit`: the unit the box holds, which a screen reader says after the
 // box's name (its label's caption).
 ControlSpec Edit(std::string name, platform::Rect bounds, std::string text, int tabOrder,
-                 std::string unit, std::string handler = {}) {
+                 std::string unit) {
     ControlSpec c =
         platform::EditSpec(std::move(name), bounds, std::move(text), ControlFont, tabOrder);
     c.description = std::move(unit);
-    if (!handler.empty()) {
-        for (ControlEvent e :
-             {ControlEvent::Change, ControlEvent::Click, ControlEvent::Enter, ControlEvent::Exit})
-            c.events.push_back({e, handler});
-    }
     return c;
 }
 
 ControlSpec Button(std::string name, platform::Rect bounds, std::string caption, int tabOrder,
-                   std::string handler, bool isDefault) {
-    ControlSpec c = platform::ButtonSpec(std::move(name), bounds, std::move(caption), ControlFont,
-                                         tabOrder, std::move(handler));
+                   bool isDefault) {
+    ControlSpec c =
+        platform::ButtonSpec(std::move(name), bounds, std::move(caption), ControlFont, tabOrder);
     c.defaultButton = isDefault;
     return c;
 }
@@ -77,12 +72,12 @@ FormLayout MakeConverterLayout() {
         Label("Price", {152, 206, 7, 16}, "0"),
         Label("Label6", {218, 170, 32, 16}, "miles", "distance"),
         Label("Label7", {218, 130, 8, 16}, "p", "pplitre"),
-        Edit("MPGBox", {152, 16, 61, 24}, "", 0, "miles per gallon", "MPGBoxClick"),
-        Edit("Decibelbox", {152, 56, 61, 24}, "", 1, "litres per 100 km", "DecibelboxClick"),
+        Edit("MPGBox", {152, 16, 61, 24}, "", 0, "miles per gallon"),
+        Edit("Decibelbox", {152, 56, 61, 24}, "", 1, "litres per 100 km"),
         Edit("pplitre", {152, 126, 61, 24}, "69.9", 2, "pence per litre"),
         Edit("distance", {152, 166, 61, 24}, "100", 3, "miles"),
-        Button("Button1", {154, 240, 91, 31}, "Convert", 4, "Button1Click", true),
-        Button("Button3", {16, 240, 91, 31}, "About", 5, "Button3Click", false),
+        Button("Button1", {154, 240, 91, 31}, "Convert", 4, true),
+        Button("Button3", {16, 240, 91, 31}, "About", 5, false),
     };
     return f;
 }
@@ -99,28 +94,6 @@ std::string DefaultPricePerLitre(const std::string& separator) {
 }
 
 namespace {
-
-const ControlSpec& LayoutControl(const std::string& name) {
-    for (const ControlSpec& c : ConverterLayout().controls) {
-        if (c.name == name)
-            return c;
-    }
-    throw std::logic_error("the main window's layout has no control '" + name + "'");
-}
-
-const char* BoxName(vantorel::Box box) {
-    switch (box) {
-    case vantorel::Box::MPGBox:
-        return "MPGBox";
-    case vantorel::Box::Decibelbox:
-        return "Decibelbox";
-    case vantorel::Box::pplitre:
-        return "pplitre";
-    case vantorel::Box::distance:
-        return "distance";
-    }
-    return "MPGBox";
-}
 
 // A fixed-width text as it is said: without the blanks that pad it, and
 // with one blank where it has several ("£  7.90" is said "£ 7.90").
@@ -141,10 +114,11 @@ std::string Spoken(const std::string& text) {
 
 } // namespace
 
-std::string ResultAnnouncement(vantorel::Box written, const std::string& value,
-                               const std::string& priceCaption) {
-    return Spoken(value) + " " + LayoutControl(BoxName(written)).description + ", " +
-           Spoken(LayoutControl("Label5").caption) + " " + Spoken(priceCaption);
+std::string TConverter::ResultAnnouncement(vantorel::Box written, const std::string& value,
+                                           const std::string& priceCaption) const {
+    // The unit is what the box tells screen readers after its name.
+    return Spoken(value) + " " + BoxControl(written)->accessibleDescription().toStdString() + ", " +
+           Spoken(Label5->text().toStdString()) + " " + Spoken(priceCaption);
 }
 
 // What Convert() needs of this window, and what it wrote, for screen
@@ -166,9 +140,11 @@ public:
     }
 
     bool FromMPG() const override { return ::FromMPG; }
-    std::string BoxText(vantorel::Box box) const override { return form_.BoxControl(box)->Text(); }
+    std::string BoxText(vantorel::Box box) const override {
+        return form_.BoxControl(box)->Utf8Text();
+    }
     void SetBoxText(vantorel::Box box, const std::string& text) override {
-        form_.BoxControl(box)->SetText(text);
+        form_.BoxControl(box)->WriteText(text);
         converted = Written{box, text};
     }
     void SetPriceCaption(const std::string& caption) override {
@@ -191,26 +167,30 @@ TConverter::TConverter() : view_(std::make_unique<View>(*this)) {
         if (c.name == "pplitre")
             c.caption = DefaultPricePerLitre(vantorel::DecimalSeparator());
     }
-    Load(layout, {
-                     {"Button1Click", [this] { Button1Click(); }},
-                     {"MPGBoxClick", [this] { MPGBoxClick(); }},
-                     {"DecibelboxClick", [this] { DecibelboxClick(); }},
-                     {"Button3Click", [this] { Button3Click(); }},
-                 });
-    MPGBox = Control<platform::TEdit>("MPGBox");
-    Label1 = Control<platform::TLabel>("Label1");
-    Label2 = Control<platform::TLabel>("Label2");
-    Button1 = Control<platform::TButton>("Button1");
-    Decibelbox = Control<platform::TEdit>("Decibelbox");
-    Button3 = Control<platform::TButton>("Button3");
-    Label3 = Control<platform::TLabel>("Label3");
-    Label4 = Control<platform::TLabel>("Label4");
-    Label5 = Control<platform::TLabel>("Label5");
-    Price = Control<platform::TLabel>("Price");
-    pplitre = Control<platform::TEdit>("pplitre");
-    distance = Control<platform::TEdit>("distance");
-    Label6 = Control<platform::TLabel>("Label6");
-    Label7 = Control<platform::TLabel>("Label7");
+    Load(layout, *this,
+         {
+             {&TConverter::MPGBox, "MPGBox"},
+             {&TConverter::Label1, "Label1"},
+             {&TConverter::Label2, "Label2"},
+             {&TConverter::Button1, "Button1"},
+             {&TConverter::Decibelbox, "Decibelbox"},
+             {&TConverter::Button3, "Button3"},
+             {&TConverter::Label3, "Label3"},
+             {&TConverter::Label4, "Label4"},
+             {&TConverter::Label5, "Label5"},
+             {&TConverter::Price, "Price"},
+             {&TConverter::pplitre, "pplitre"},
+             {&TConverter::distance, "distance"},
+             {&TConverter::Label6, "Label6"},
+             {&TConverter::Label7, "Label7"},
+         });
+    // Every event of the two boxes sets the direction of the next conversion.
+    for (auto event : {&TEdit::changed, &TEdit::clicked, &TEdit::entered, &TEdit::exited}) {
+        On(MPGBox, event, &TConverter::MPGBoxClick);
+        On(Decibelbox, event, &TConverter::DecibelboxClick);
+    }
+    On(Button1, &TButton::clicked, &TConverter::Button1Click);
+    On(Button3, &TButton::clicked, &TConverter::Button3Click);
 }
 
 TConverter::~TConverter() = default;
@@ -249,7 +229,7 @@ void TConverter::DecibelboxClick() {
 }
 
 void TConverter::Button3Click() {
-    SetEnabled(false);
+    SetEnabledKeepingFocus(false);
     if (Form2)
         Form2->BringToFront();
 }

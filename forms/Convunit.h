@@ -42,6 +42,13 @@ public:
 
     platform::TEdit* BoxControl(vantorel::Box box) const;
 
+    // What a screen reader is told after a conversion wrote `value` into
+    // `written` and `priceCaption` into Price: the value without its
+    // padding and with the unit the box holds, then the cost with its
+    // caption, for example "7.06 litres per 100 km, will cost you £ 7.90".
+    std::string ResultAnnouncement(vantorel::Box written, const std::string& value,
+                                   const std::string& priceCaption) const;
+
 private:
     class View;
     std::unique_ptr<View> view_;
@@ -54,13 +61,6 @@ extern TConverter* Converter;
 // The main window's layout at design size. pplitre's text is the default
 // price with a "." separator; TConverter writes it with the user's separator.
 const platform::FormLayout& ConverterLayout();
-
-// What a screen reader is told after a conversion wrote `value` into
-// `written` and `priceCaption` into Price: the value without its padding and
-// its unit, then the cost with its caption, for example "7.06 litres per
-// 100 km, will cost you £ 7.90".
-std::string ResultAnnouncement(vantorel::Box written, const std::string& value,
-                               const std::string& priceCaption);
 
 // The default price per litre, 69.9, written with `separator`.
 std::string DefaultPricePerLitre(const std::string& separator);

@@ -1,7 +1,5 @@
 #include "Unit2.h"
 
-using platform::ControlEvent;
-using platform::ControlKind;
 using platform::ControlSpec;
 using platform::FormLayout;
 
@@ -22,21 +20,16 @@ ControlSpec Label(std::string name, platform::Rect bounds, std::string caption) 
     return platform::LabelSpec(std::move(name), bounds, std::move(caption), AboutFont);
 }
 
-// A label whose text wraps within its bounds, over the window's background,
-// and whose click runs `handler`.
-ControlSpec WrappedLabel(std::string name, platform::Rect bounds, std::string caption,
-                         std::string handler) {
+// A label whose text wraps within its bounds, over the window's background.
+ControlSpec WrappedLabel(std::string name, platform::Rect bounds, std::string caption) {
     ControlSpec c = Label(std::move(name), bounds, std::move(caption));
     c.wordWrap = true;
     c.transparent = true;
-    c.events.push_back({ControlEvent::Click, std::move(handler)});
     return c;
 }
 
-ControlSpec Button(std::string name, platform::Rect bounds, std::string caption, int tabOrder,
-                   std::string handler) {
-    return platform::ButtonSpec(std::move(name), bounds, std::move(caption), AboutFont, tabOrder,
-                                std::move(handler));
+ControlSpec Button(std::string name, platform::Rect bounds, std::string caption, int tabOrder) {
+    return platform::ButtonSpec(std::move(name), bounds, std::move(caption), AboutFont, tabOrder);
 }
 
 FormLayout MakeAboutLayout() {
@@ -51,12 +44,11 @@ FormLayout MakeAboutLayout() {
     // Drawn for 120 ppi and shown as drawn on every screen.
     f.scaled = false;
     f.controls = {
-        Button("Button1", {72, 292, 89, 25}, "OK", 0, "Button1Click"),
+        Button("Button1", {72, 292, 89, 25}, "OK", 0),
         WrappedLabel("Label2", {16, 140, 195, 112},
                      "For every motorist who has stood at the pump doing sums in their "
                      "head, and for all who count their pence as carefully as their "
-                     "miles. May your tank stay full and your journeys cost you little.",
-                     "Button1Click"),
+                     "miles. May your tank stay full and your journeys cost you little."),
         Image("Image1", {16, 8, 201, 129}, ":/vantorel/about.png",
               "A red car passing a fuel pump on a country road"),
         Label("Label1", {96, 260, 120, 16}, "Made for motorists"),
@@ -72,11 +64,16 @@ const FormLayout& AboutLayout() {
 }
 
 TForm2::TForm2() {
-    Load(AboutLayout(), {{"Button1Click", [this] { Button1Click(); }}});
-    Button1 = Control<platform::TButton>("Button1");
-    Label2 = Control<platform::TLabel>("Label2");
-    Image1 = Control<platform::TImage>("Image1");
-    Label1 = Control<platform::TLabel>("Label1");
+    Load(AboutLayout(), *this,
+         {
+             {&TForm2::Button1, "Button1"},
+             {&TForm2::Label2, "Label2"},
+             {&TForm2::Image1, "Image1"},
+             {&TForm2::Label1, "Label1"},
+         });
+    // OK and a click on the dedication dismiss the window.
+    On(Button1, &platform::TButton::clicked, &TForm2::Button1Click);
+    On(Label2, &platform::TLabel::clicked, &TForm2::Button1Click);
 }
 
 TForm2::~TForm2() = default;
@@ -84,7 +81,7 @@ TForm2::~TForm2() = default;
 void TForm2::Button1Click() {
     hide();
     if (platform::TForm* owner = Owner()) {
-        owner->SetEnabled(true);
+        owner->SetEnabledKeepingFocus(true);
         owner->BringToFront();
     }
 }

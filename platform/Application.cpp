@@ -1,30 +1,23 @@
 #include "Application.h"
 
 #include "Accessibility.h"
-#include "Desktop.h"
 #include "Form.h"
-#include "core/Errors.h"
+#include "compat/DecodedIcon.h"
+#include "compat/FittedMessageBox.h"
+#include "compat/OkButton.h"
+#include "compat/PngReader.h"
+#include "desktop/Desktop.h"
 
-#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
-#include <QImageReader>
-#include <QLabel>
-#include <QLayout>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
-#include <QProxyStyle>
 #include <QPushButton>
-#include <QResource>
-#include <QScreen>
-#include <QShowEvent>
-#include <QStyle>
 #include <QWidget>
-#include <QtEndian>
 #include <algorithm>
 
 namespace platform {
@@ -61,78 +54,6 @@ private:
     bool handling_ = false;
 };
 
-// A PNG read by Qt's built-in reader alone. Reading a file by name the usual
-// way (QPixmap, or QImageReader guessing the format) first loads every
-// image-format plugin installed (JPEG, GIF, ICO, ...) to let them claim it,
-// which costs memory and start-up time for nothing.
-QImage ReadPng(const QString& path) {
-    QImageReader reader(path, "png");
-    reader.setAutoDetectImageFormat(false);
-    return reader.read();
-}
-
-// The pixels the build embedded beside the picture at `path`, already
-// decoded (see resources/CMakeLists.txt): the width and the height, then the
-// premultiplied ARGB pixels, all 32-bit little-endian. Null when there are
-// none or they do not fit their size.
-QImage EmbeddedPixels(const QString& path) {
-    const QResource resource(path + QStringLiteral(".pixels"));
-    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression ||
-        resource.size() < 8)
-        return {};
-    const auto* bytes = reinterpret_cast<const uchar*>(resource.data());
-    const quint32 width = qFromLittleEndian<quint32>(bytes);
-    const quint32 height = qFromLittleEndian<quint32>(bytes + 4);
-    if (width == 0 || height == 0 || width > 1024 || height > 1024 ||
-        static_cast<quint64>(resource.size()) != 8 + quint64(width) * height * 4)
-        return {};
-    QImage image(static_cast<int>(width), static_cast<int>(height),
-                 QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return {};
-    const uchar* pixel = bytes + 8;
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x, pixel += 4)
-            row[x] = qFromLittleEndian<quint32>(pixel);
-    }
-    return image;
-}
-
-// A message box that never grows wider than three quarters of its screen's
-// free area, so that its frame always fits and the screen keeps a margin. Qt
-// alone lets a box with a long line grow to 800 pixels on a 1280-pixel
-// screen and to the whole width of an 800-pixel one, frame not counted. The
-// text's width is capped instead: Qt sizes the box from it and wraps the
-// text; what it cannot wrap is cut on the right.
-class FittedMessageBox : public QMessageBox {
-public:
-    using QMessageBox::QMessageBox;
-
-protected:
-    void showEvent(QShowEvent* event) override {
-        CapTextWidth();
-        QMessageBox::showEvent(event); // lays the box out and fixes its size
-    }
-
-private:
-    void CapTextWidth() {
-        const QScreen* s = screen();
-        auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-        if (!s || !label)
-            return;
-        int beside = 0; // what the row needs beside the text: margins, icon, gap
-        if (const QLayout* grid = layout()) {
-            const QMargins margins = grid->contentsMargins();
-            beside += margins.left() + margins.right() +
-                      std::max(0, style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing));
-        }
-        if (const auto* icon = findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
-            beside += icon->sizeHint().width() + 16;
-        const int limit = s->availableGeometry().width() * 3 / 4;
-        label->setMaximumWidth(std::max(limit - beside, limit / 2));
-    }
-};
 } // namespace
 
 ShowRequest LauncherShowRequest() {
@@ -260,66 +181,7 @@ void AttachBoxToOwner(QMessageBox& box, QWidget* active) {
     });
 }
 
-// The text the platform gives a standard OK button ("OK", "&OK", ...),
-// taken from a button box told to give its buttons no icons, so that no
-// icon is looked up for it.
-QString StandardOkText() {
-    QDialogButtonBox probe;
-    probe.setStyleSheet(QStringLiteral("* { dialogbuttonbox-buttons-have-icons: 0; }"));
-    const QPushButton* ok = probe.addButton(QDialogButtonBox::Ok);
-    return ok ? ok->text() : QStringLiteral("OK");
-}
-
 } // namespace
-
-QIcon FusionOkIcon() {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-    // Later Qt versions give Fusion's buttons other pictures than these;
-    // there Qt makes the button itself.
-    return {};
-#else
-    QIcon icon;
-    for (int size : {16, 32, 128}) {
-        const QImage image = ReadPng(
-            QStringLiteral(":/qt-project.org/styles/commonstyle/images/standardbutton-ok-%1.png")
-                .arg(size));
-        if (image.isNull())
-            return {};
-        icon.addPixmap(QPixmap::fromImage(image));
-    }
-    return icon;
-#endif
-}
-
-// Qt's standard button asks the style for its icon, and Fusion reads its
-// pictures by file name, which loads every image-format plugin installed
-// (GIF, ICO, JPEG, ...) to let them claim the file: about half a megabyte,
-// at the first box. So where the icon is known (Fusion without a themed
-// icon) or not shown at all, the button is made here with the same text and
-// the same icon; elsewhere Qt makes it.
-QAbstractButton* AddOkButton(QMessageBox& box) {
-    const bool withIcon =
-        box.style()->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons, nullptr, &box);
-    QIcon icon;
-    if (withIcon) {
-        // The program's own proxy style (which marks the focus) draws
-        // controls only; the icons are its base style's.
-        const QStyle* style = box.style();
-        while (const auto* proxy = qobject_cast<const QProxyStyle*>(style))
-            style = proxy->baseStyle();
-        const bool fusion =
-            style && style->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
-        const bool themed =
-            !QIcon::themeName().isEmpty() && QIcon::hasThemeIcon(QStringLiteral("dialog-ok"));
-        if (fusion && !themed)
-            icon = FusionOkIcon();
-        if (icon.isNull())
-            return box.addButton(QMessageBox::Ok);
-    }
-    QPushButton* ok = box.addButton(StandardOkText(), QMessageBox::AcceptRole);
-    ok->setIcon(icon);
-    return ok;
-}
 
 void QtMessageBoxes::Show(const MessageBoxRequest& request) {
     FittedMessageBox box(QMessageBox::Critical, QString::fromStdString(request.title),
@@ -395,11 +257,11 @@ TApplication::TApplication(const QString& iconPath, const QString& executablePat
     // uncaught-error box), not on the way to the first frame.
     executablePath_ = executablePath;
     // The icon is there before any window is: the windows and the task bar
-    // show it from their first frame (Qt's own title bar on Wayland too).
+    // show it from their first frame (the title bar Qt draws itself too).
     // Its pixels come embedded, already decoded; without them the PNG is
     // read with Qt's built-in reader alone.
     if (!iconPath.isEmpty()) {
-        QImage icon = EmbeddedPixels(iconPath);
+        QImage icon = EmbeddedPixels(iconPath); // see compat/DecodedIcon.h
         if (icon.isNull())
             icon = ReadPng(iconPath);
         if (!icon.isNull())
@@ -457,20 +319,22 @@ int TApplication::Run() {
     return QApplication::exec();
 }
 
-void TApplication::HandleException(std::exception_ptr error) {
-    std::string message;
+std::string ErrorMessage(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
-    } catch (const vantorel::ConvertError& e) {
-        // Its message names the user's text, which may be megabytes long:
-        // the box shows that text shortened, and stays quick and readable.
-        message = e.DisplayMessage();
     } catch (const std::exception& e) {
-        message = e.what();
+        return e.what();
     } catch (...) {
-        message = "Unknown error";
+        return "Unknown error";
     }
-    ShowUncaughtError(message);
+}
+
+void TApplication::SetErrorMessages(ErrorMessages messages) {
+    errorMessages_ = std::move(messages);
+}
+
+void TApplication::HandleException(std::exception_ptr error) {
+    ShowUncaughtError(errorMessages_ ? errorMessages_(error) : ErrorMessage(error));
 }
 
 void TApplication::ShowUncaughtError(const std::string& message) {
@@ -488,7 +352,7 @@ void TApplication::ShowUncaughtError(const std::string& message) {
             if (!w->isVisible() || !w->isEnabled() || w->windowType() == Qt::Desktop)
                 continue;
             if (auto* form = qobject_cast<TForm*>(w))
-                form->SetEnabled(false);
+                form->SetEnabledKeepingFocus(false);
             else
                 w->setEnabled(false);
             disabled.emplace_back(w);
@@ -502,7 +366,7 @@ void TApplication::ShowUncaughtError(const std::string& message) {
         if (!w)
             continue;
         if (auto* form = qobject_cast<TForm*>(w.data()))
-            form->SetEnabled(true);
+            form->SetEnabledKeepingFocus(true);
         else
             w->setEnabled(true);
     }

@@ -50,6 +50,10 @@ QString LowerCase(const QString& text, const QLocale& locale);
 // added when the message is not empty and its last character sorts after ".".
 std::string UncaughtErrorText(const std::string& message);
 
+// An error's message for the uncaught-error box: what() of a std::exception,
+// "Unknown error" for anything else.
+std::string ErrorMessage(std::exception_ptr error);
+
 // --- Message boxes -----------------------------------------------------------
 
 // A box with the error icon and a single OK button.
@@ -74,16 +78,6 @@ class QtMessageBoxes final : public MessageBoxes {
 public:
     void Show(const MessageBoxRequest& request) override;
 };
-
-// Adds a message box's OK button: Qt's standard button, or one made like it
-// (the same text and icon, the accept role) where that spares Qt reading the
-// style's pictures by file name, which loads every image-format plugin.
-QAbstractButton* AddOkButton(QMessageBox& box);
-
-// The icon Fusion gives an OK button when the icon theme has none: Qt's own
-// pictures, read as PNG with the format given. Null from Qt 6.5 on, where
-// Fusion has other pictures.
-QIcon FusionOkIcon();
 
 // A modal box through the application object's boxes, or a real box when
 // there is no application object.
@@ -143,7 +137,13 @@ public:
     // Runs the message loop until the program is told to end.
     int Run();
 
-    // The central handling of an error that escaped an event handler.
+    // How the application words its own errors for the uncaught-error box;
+    // unset, ErrorMessage() does.
+    using ErrorMessages = std::function<std::string(std::exception_ptr)>;
+    void SetErrorMessages(ErrorMessages messages);
+
+    // The central handling of an error that escaped an event handler: its
+    // message, by the application's wording, in the uncaught-error box.
     void HandleException(std::exception_ptr error);
     // Releases the mouse, disables the program's windows, shows the message
     // (with its full stop) in a modal box captioned with the title, then
@@ -171,6 +171,7 @@ private:
     QtMessageBoxes realBoxes_;
     MessageBoxes* boxes_ = nullptr;
     Handler settingsChanged_;
+    ErrorMessages errorMessages_;
 };
 
 } // namespace platform

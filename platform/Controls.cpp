@@ -60,23 +60,6 @@ bool SilentFocus::Active() {
     return silentFocusDepth > 0;
 }
 
-// --- EventHandlers --------------------------------------------------------------
-
-void EventHandlers::Bind(ControlEvent event, Handler handler) {
-    handlers_[static_cast<std::size_t>(event)] = std::move(handler);
-}
-
-void EventHandlers::UnbindAll() {
-    for (Handler& handler : handlers_)
-        handler = nullptr;
-}
-
-void EventHandlers::Fire(ControlEvent event) const {
-    const Handler& handler = handlers_[static_cast<std::size_t>(event)];
-    if (handler)
-        InvokeHandler(handler);
-}
-
 // --- ClickTracker ------------------------------------------------------------
 
 void ClickTracker::Pressed(const QMouseEvent& event) {
@@ -95,18 +78,18 @@ bool ClickTracker::Released(const QMouseEvent& event, const QWidget& control) {
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
     setMaxLength(std::numeric_limits<int>::max());
-    connect(this, &QLineEdit::textChanged, this, [this] { Fire(ControlEvent::Change); });
+    connect(this, &QLineEdit::textChanged, this, &TEdit::changed);
 }
 
-std::string TEdit::Text() const {
+std::string TEdit::Utf8Text() const {
     return text().toStdString();
 }
 
-void TEdit::SetText(const std::string& text) {
+void TEdit::WriteText(const std::string& text) {
     const QString value = QString::fromStdString(text);
     if (value == this->text())
         return;
-    setText(value); // textChanged runs the change handler synchronously
+    setText(value); // textChanged emits changed() synchronously
     // QLineEdit leaves the caret at the end and scrolls to it, so a text
     // wider than the box would show its end: " 2.8E+0037" would read
     // ".8E+0037". A written result shows its start and is cut on the right.
@@ -115,7 +98,7 @@ void TEdit::SetText(const std::string& text) {
 
 void TEdit::EnterAtFirstActivation() {
     selectAll();
-    Fire(ControlEvent::Enter);
+    emit entered();
 }
 
 void TEdit::focusInEvent(QFocusEvent* event) {
@@ -127,14 +110,14 @@ void TEdit::focusInEvent(QFocusEvent* event) {
     // the focus goes on to place the caret.
     if (event->reason() != Qt::MouseFocusReason)
         selectAll();
-    Fire(ControlEvent::Enter);
+    emit entered();
 }
 
 void TEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     if (IsWindowSwitch(event->reason()) || SilentFocus::Active())
         return;
-    Fire(ControlEvent::Exit);
+    emit exited();
 }
 
 bool TEdit::event(QEvent* event) {
@@ -167,7 +150,7 @@ void TEdit::mouseDoubleClickEvent(QMouseEvent* event) {
 void TEdit::mouseReleaseEvent(QMouseEvent* event) {
     QLineEdit::mouseReleaseEvent(event);
     if (clicks_.Released(*event, *this))
-        Fire(ControlEvent::Click);
+        emit clicked();
 }
 
 // --- TLabel ------------------------------------------------------------------
@@ -208,22 +191,17 @@ void TLabel::mousePressEvent(QMouseEvent* event) {
 void TLabel::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
     if (clicks_.Released(*event, *this))
-        Fire(ControlEvent::Click);
+        emit clicked();
 }
 
 // --- TButton -----------------------------------------------------------------
 
 TButton::TButton(QWidget* parent) : QPushButton(parent) {
     setAutoDefault(false);
-    connect(this, &QPushButton::clicked, this, [this] { Fire(ControlEvent::Click); });
 }
 
 void TButton::SetCaption(const std::string& caption) {
     setText(QString::fromStdString(caption));
-}
-
-void TButton::Click() {
-    click();
 }
 
 void TButton::keyPressEvent(QKeyEvent* event) {

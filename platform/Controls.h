@@ -1,17 +1,23 @@
 #pragma once
 
 // The controls a form is built from: TEdit, TLabel, TButton and TImage. Each
-// is the Qt widget it looks like, plus the form events of Layout.h. Handlers
-// are plain callables; every call of one goes through InvokeHandler, so an
-// exception a handler lets escape is shown in the application's error box
-// instead of unwinding through Qt.
+// is the Qt widget it looks like, with its form events as Qt signals:
+//   changed: an edit's text changed, typed or written by the program;
+//   clicked: a left-button click inside the control (a button's press also
+//            counts, by mouse, Space or Enter: QAbstractButton::clicked);
+//   entered: the focus arrived from another control of the same window, or
+//            at the window's first activation;
+//   exited:  the focus left for another control of the same window.
+// A form connects them to its handlers by member pointer (TForm::On), and
+// every call of a handler goes through InvokeHandler, so an exception a
+// handler lets escape is shown in the application's error box instead of
+// unwinding through Qt.
 
 #include "Layout.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <array>
 #include <exception>
 #include <functional>
 #include <string>
@@ -56,20 +62,6 @@ private:
     bool leftPressedInside_ = false;
 };
 
-// Handlers bound per event.
-class EventHandlers {
-public:
-    virtual ~EventHandlers() = default;
-    void Bind(ControlEvent event, Handler handler);
-    void UnbindAll();
-
-protected:
-    void Fire(ControlEvent event) const;
-
-private:
-    std::array<Handler, 4> handlers_;
-};
-
 // A single-line edit box. Texts are UTF-8.
 //   change: textChanged, so program writes count and equal writes do not;
 //   click:  a left-button press and release inside the box, the second
@@ -80,16 +72,18 @@ private:
 //           handles its own first activation (EnterAtFirstActivation).
 // Focus from anything but the mouse selects the whole text before the enter
 // handler runs; a click places the caret and selects nothing. No length limit.
-class TEdit : public QLineEdit, public EventHandlers {
+class TEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit TEdit(QWidget* parent = nullptr);
 
-    std::string Text() const;
-    // Does nothing when `text` equals the current text; otherwise the change
-    // handler runs before this returns, and the caret is then put at the
-    // start, so the box shows the beginning of what was written.
-    void SetText(const std::string& text);
+    // The text as UTF-8.
+    std::string Utf8Text() const;
+    // Writes `text` (UTF-8) as the program's answer. Does nothing when it
+    // equals the current text; otherwise changed() is emitted before this
+    // returns, and the caret is then put at the start, so the box shows the
+    // beginning of what was written.
+    void WriteText(const std::string& text);
 
     // The first activation of the window put the focus here.
     void EnterAtFirstActivation();
@@ -97,6 +91,12 @@ public:
     // Where the caret is drawn, in the box's coordinates (for screen
     // readers, which ask where each character is).
     QRect CaretRect() const { return cursorRect(); }
+
+signals:
+    void changed();
+    void clicked();
+    void entered();
+    void exited();
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -113,7 +113,7 @@ private:
 // A text label: optional auto-size to its text on one line (grows right and
 // down from its top left), word wrap and transparent background. Click is a
 // left-button click.
-class TLabel : public QLabel, public EventHandlers {
+class TLabel : public QLabel {
     Q_OBJECT
 public:
     explicit TLabel(QWidget* parent = nullptr);
@@ -121,6 +121,9 @@ public:
     void SetCaption(const std::string& caption);
     void SetAutoSize(bool autoSize);
     void SetTransparent(bool transparent);
+
+signals:
+    void clicked();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -135,14 +138,12 @@ private:
 // A push button. Click runs on a mouse click, on Space, and on Enter through
 // the form (TForm handles Enter for the whole window, default button
 // included), so the button itself lets Enter pass to its window.
-class TButton : public QPushButton, public EventHandlers {
+class TButton : public QPushButton {
     Q_OBJECT
 public:
     explicit TButton(QWidget* parent = nullptr);
 
     void SetCaption(const std::string& caption);
-    // Runs the click handler as a click would.
-    void Click();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -1,10 +1,10 @@
 #include "Form.h"
 
 #include "Accessibility.h"
-#include "Desktop.h"
 #include "Fonts.h"
 #include "Scaling.h"
 #include "TitleBar.h"
+#include "desktop/Desktop.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,11 +20,6 @@ namespace platform {
 
 namespace {
 
-// How long a window of fixed size stays in a maximised or full-screen state
-// it was put in from outside: long enough to draw the frame that state asks
-// for.
-constexpr int LeaveFillingStateMilliseconds = 100;
-
 Qt::Alignment ToQt(Alignment a) {
     switch (a) {
     case Alignment::Centre:
@@ -37,17 +32,17 @@ Qt::Alignment ToQt(Alignment a) {
     return Qt::AlignLeft | Qt::AlignTop;
 }
 
-// On Wayland a tool window draws its own title bar (see OwnTitleBar): Qt's
-// decoration there (Qt 6.4's) offers minimise and maximise on every window
-// whatever its flags, and a compositor's own decoration offers a minimise
-// that never reaches the program.
+// Where the desktop decorates no tool window with only a close button that
+// works, a tool window draws its own title bar (see OwnTitleBar and
+// Desktop::ToolWindowDrawsOwnTitleBar).
 bool HasOwnTitleBar(const FormLayout& layout) {
-    return layout.border == BorderStyle::ToolWindow && OnWayland();
+    return layout.border == BorderStyle::ToolWindow &&
+           Desktop::Current().ToolWindowDrawsOwnTitleBar();
 }
 
 Qt::WindowFlags FlagsFor(const FormLayout& layout) {
     if (layout.border == BorderStyle::ToolWindow) {
-        // Frameless: Qt creates no decoration and asks the compositor for
+        // Frameless: Qt creates no decoration and asks the desktop for
         // none. Qt drops the frameless hint from flags that ask for a title
         // or buttons.
         if (HasOwnTitleBar(layout))
@@ -64,20 +59,6 @@ Qt::WindowFlags FlagsFor(const FormLayout& layout) {
     if (layout.borderIcons.maximise)
         flags |= Qt::WindowMaximizeButtonHint;
     return flags;
-}
-
-const char* EventName(ControlEvent e) {
-    switch (e) {
-    case ControlEvent::Change:
-        return "change";
-    case ControlEvent::Click:
-        return "click";
-    case ControlEvent::Enter:
-        return "enter";
-    case ControlEvent::Exit:
-        return "exit";
-    }
-    return "?";
 }
 
 // The font the controls are set in: the first control's that has one, else
@@ -97,15 +78,12 @@ TForm::TForm(QWidget* parent) : QWidget(parent) {}
 TForm::~TForm() {
     // The handlers belong to the derived form, which is gone by now; Qt may
     // still move the focus while it destroys the controls.
-    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (auto* sink = dynamic_cast<EventHandlers*>(child))
-            sink->UnbindAll();
-    }
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        disconnect(child, nullptr, this, nullptr);
 }
 
-void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
-    const std::map<std::string, Handler> table(handlers.begin(), handlers.end());
-
+std::map<std::string, QWidget*, std::less<>> TForm::Build(const FormLayout& layout) {
+    std::map<std::string, QWidget*, std::less<>> built;
     setObjectName(QString::fromStdString(layout.name));
     setWindowTitle(QString::fromStdString(layout.caption));
     setWindowFlags(FlagsFor(layout));
@@ -130,10 +108,10 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
         // Text keeps the palette's colour for its role (window text for a
         // label, text for an edit box, button text for a button), as the
         // background does: black on a light theme, readable on a dark one.
-        SetFocusPolicy(*widget, control);
+        ApplyFocusPolicy(*widget, control);
         if (control.tabOrder >= 0)
             focusable.emplace_back(control.tabOrder, widget);
-        BindEvents(control, dynamic_cast<EventHandlers*>(widget), table);
+        built.emplace(control.name, widget);
     }
 
     applicationFont.reset();
@@ -143,7 +121,8 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
 
     // Names, descriptions and labels' connections, for screen readers.
     ApplyAccessibility(*this, built_.controls);
-    SetTabOrder(std::move(focusable));
+    ApplyTabOrder(std::move(focusable));
+    return built;
 }
 
 void TForm::ScaleForScreen(const FormLayout& layout) {
@@ -222,7 +201,7 @@ QWidget* TForm::CreateControl(ControlSpec& control) {
     return image;
 }
 
-void TForm::SetFocusPolicy(QWidget& widget, const ControlSpec& control) {
+void TForm::ApplyFocusPolicy(QWidget& widget, const ControlSpec& control) {
     if (control.tabOrder >= 0)
         widget.setFocusPolicy(Qt::StrongFocus);
     else if (control.kind == ControlKind::Button || control.kind == ControlKind::Edit)
@@ -231,26 +210,7 @@ void TForm::SetFocusPolicy(QWidget& widget, const ControlSpec& control) {
         widget.setFocusPolicy(Qt::NoFocus);
 }
 
-void TForm::BindEvents(const ControlSpec& control, EventHandlers* sink,
-                       const std::map<std::string, Handler>& table) {
-    for (const EventBinding& binding : control.events) {
-        auto it = table.find(binding.handler);
-        if (it == table.end())
-            throw std::logic_error("control '" + control.name + "' is bound to unknown handler '" +
-                                   binding.handler + "'");
-        if (!sink)
-            throw std::logic_error("control '" + control.name + "' has no events");
-        const bool editOnly = binding.event == ControlEvent::Change ||
-                              binding.event == ControlEvent::Enter ||
-                              binding.event == ControlEvent::Exit;
-        if (editOnly && control.kind != ControlKind::Edit)
-            throw std::logic_error(std::string("control '") + control.name + "' has no " +
-                                   EventName(binding.event) + " event");
-        sink->Bind(binding.event, it->second);
-    }
-}
-
-void TForm::SetTabOrder(std::vector<std::pair<int, QWidget*>> focusable) {
+void TForm::ApplyTabOrder(std::vector<std::pair<int, QWidget*>> focusable) {
     std::stable_sort(focusable.begin(), focusable.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     tabOrder_.clear();
@@ -299,16 +259,9 @@ void TForm::changeEvent(QEvent* e) {
         (windowState() & filling)) {
         // A window of fixed size is never maximised or full screen: a
         // request for either (a window manager's shortcut or menu, the
-        // buttons of Qt's own decoration on Wayland) is answered by going
-        // back to the normal state. Not at once: on Wayland the window first
-        // draws one frame at the size the compositor gave it, which ends the
-        // state the compositor configured; a frame at another size in that
-        // state ends the program.
-        QTimer::singleShot(LeaveFillingStateMilliseconds, this, [this] {
-            constexpr Qt::WindowStates filling = Qt::WindowMaximized | Qt::WindowFullScreen;
-            if (windowState() & filling)
-                setWindowState(windowState() & ~filling);
-        });
+        // buttons of Qt's own decoration) is answered by going back to the
+        // normal state, when the desktop allows.
+        Desktop::Current().LeaveFillingState(*this);
         return;
     }
     if (e->type() == QEvent::WindowStateChange &&
@@ -340,11 +293,11 @@ void TForm::keyPressEvent(QKeyEvent* e) {
             return;
         if (auto* focused = qobject_cast<TButton*>(focusWidget())) {
             if (focused->isEnabled())
-                focused->Click();
+                focused->click();
             return;
         }
         if (defaultButton_ && defaultButton_->isVisible() && defaultButton_->isEnabled())
-            defaultButton_->Click();
+            defaultButton_->click();
         return;
     }
     if (key == Qt::Key_Escape) {
@@ -378,18 +331,18 @@ void TForm::setVisible(bool visible) {
     const bool tool = visible && built_.border == BorderStyle::ToolWindow;
     if (tool) {
         winId();
-        MarkFixedToolWindow(this);
+        Desktop::Current().MarkFixedToolWindow(*this);
     }
     QWidget::setVisible(visible);
-    if (tool)
-        MarkFixedToolWindow(this); // in case Qt wrote its own as it mapped the window
+    if (tool) // in case Qt wrote its own as it mapped the window
+        Desktop::Current().MarkFixedToolWindow(*this);
     if (visible)
         FollowQtDecoration();
 }
 
 void TForm::CentreOnScreen() {
     const QScreen* s = screen();
-    if (!s || !ProgramPlacesWindows())
+    if (!s || !Desktop::Current().PlacesWindows())
         return;
     // The client area goes to the middle; the window manager's frame, not
     // known before the window is mapped, is added around it.
@@ -402,7 +355,7 @@ void TForm::CentreOnScreen() {
     setGeometry(area.left() + (area.width() - w) / 2, area.top() + (area.height() - h) / 2, w, h);
 }
 
-void TForm::SetEnabled(bool enabled) {
+void TForm::SetEnabledKeepingFocus(bool enabled) {
     SilentFocus silent;
     if (!enabled) {
         if (isEnabled()) {
@@ -448,7 +401,7 @@ void TForm::PrepareOwnedWindow() {
     if (!owner_ || isVisible())
         return;
     // A window dismissed by a minimise keeps that state while hidden:
-    // clearing it then would make Qt's xcb backend map the window again, an
+    // clearing it then makes some of Qt's platforms map the window again, an
     // empty frame. It is cleared here, as the window is about to be mapped
     // anyway, so that it comes back normal.
     if (windowState() & Qt::WindowMinimized)
@@ -522,15 +475,6 @@ TForm::Picture TForm::PictureFor(const std::string& path) const {
 
 // --- Size constraints ---------------------------------------------------------
 
-namespace {
-// How long the size and state must stay unchanged before the window goes
-// back to its laid-out size.
-constexpr int SettleMilliseconds = 150;
-// How many times it asks for that size before it gives up, until the next
-// change of size or state.
-constexpr int MaxSizeRequests = 200;
-} // namespace
-
 bool TForm::MaximisableFixedSize() const {
     return built_.border == BorderStyle::Single && built_.borderIcons.maximise;
 }
@@ -540,15 +484,15 @@ bool TForm::HeldAtLaidOutSize() const {
 }
 
 void TForm::FollowQtDecoration() {
-    if (MaximisableFixedSize() || qtDecorationOffersMaximise_ || ProgramPlacesWindows() ||
-        !frame_.isNull())
+    if (MaximisableFixedSize() || qtDecorationOffersMaximise_ ||
+        !Desktop::Current().QtDecorationOffersMaximise() || !frame_.isNull())
         return;
-    // On Wayland a window of fixed size keeps equal minimum and maximum
-    // sizes, which tell the compositor that it is fixed, unless Qt draws the
-    // window's decoration itself (there is a frame around it; a compositor
+    // A window of fixed size keeps equal minimum and maximum sizes, which
+    // tell the desktop that it is fixed, unless Qt draws the
+    // window's decoration itself (there is a frame around it; a desktop
     // that draws its own leaves none, and so does a window with its own
     // title bar, which is frameless). Qt 6.4's decoration offers maximise
-    // on every window, and a compositor that maximises a window whose size
+    // on every window, and a desktop that maximises a window whose size
     // cannot follow ends the program at its next frame. Such a window has
     // no maximum size: it takes the size it is given for that one frame,
     // answers with the normal state (changeEvent) and goes back to its
@@ -571,7 +515,7 @@ void TForm::ApplySizeConstraints() {
         return;
     }
     // A fixed size with a working maximise. Window managers drop maximise
-    // for a window whose minimum and maximum sizes are equal (openbox also
+    // for a window whose minimum and maximum sizes are equal (some also
     // for one without the resize function), and some fit a maximised window
     // to whole resize increments, so the window has neither a maximum size
     // nor an increment: its minimum is the laid-out size, and whenever it is
@@ -590,51 +534,19 @@ void TForm::resizeEvent(QResizeEvent* e) {
 }
 
 void TForm::KeepLaidOutSize() {
-    // A window of fixed size is given another one only by a compositor that
-    // passes over its equal minimum and maximum sizes (sway 1.10's resize
-    // of a floating window, which Qt 6.8 takes as it comes); it goes back
-    // the same way.
+    // A window of fixed size is given another one only by a desktop that
+    // passes over its equal minimum and maximum sizes (a tiling desktop's resize of a floating
+    // window, which Qt 6.8 takes as it comes); it goes back the same way.
     if (!isVisible() || (!HeldAtLaidOutSize() && size() == LaidOutSize()))
         return;
-    // Once the window manager (or compositor) has settled the size and the
-    // state, go back to the laid-out size. A window manager that maximises
-    // sends the new size and the new state one after the other, and a size
-    // asked for in between would become the place the window is restored
-    // to; so the check waits until neither has changed for a moment. A
-    // window manager that is still in a border drag (xfwm4) drops the
-    // request and sends nothing when the drag ends, so it is asked again
-    // for a while.
-    if (!sizeTimer_) {
-        sizeTimer_ = new QTimer(this);
-        sizeTimer_->setSingleShot(true);
-        sizeTimer_->setInterval(SettleMilliseconds);
-        connect(sizeTimer_, &QTimer::timeout, this, [this] {
-            const QSize laidOut = LaidOutSize();
-            if (!isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen |
-                                                  Qt::WindowMinimized)))
-                return;
-            // On X11 the window manager's answer counts, not Qt's figure,
-            // which takes the size asked for at once.
-            const QSize device = laidOut * devicePixelRatioF();
-            const QSize server = ServerWindowSize(this);
-            if (server.isEmpty()) {
-                if (size() == laidOut)
-                    return;
-                resize(laidOut);
-            } else {
-                if (server == device)
-                    return;
-                if (size() != laidOut)
-                    resize(laidOut);
-                else
-                    RequestServerWindowSize(this, device);
-            }
-            if (++sizeRequests_ < MaxSizeRequests)
-                sizeTimer_->start();
-        });
-    }
-    sizeRequests_ = 0;
-    sizeTimer_->start();
+    // Once the window manager has settled the size and the
+    // state, back to the laid-out size, the way the desktop allows.
+    Desktop::Current().ReturnToSize(*this, [this]() -> std::optional<QSize> {
+        if (!isVisible() ||
+            (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+            return std::nullopt;
+        return LaidOutSize();
+    });
 }
 
 } // namespace platform

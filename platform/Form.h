@@ -1,8 +1,8 @@
 #pragma once
 
-// A top-level window built from a FormLayout. A form class derives from TForm,
-// registers its handlers by name and calls Load() in its constructor; then it
-// looks its controls up by name.
+// A top-level window built from a FormLayout. A form class derives from TForm
+// and calls Load() in its constructor with the members that are to point at
+// its controls; then it connects their signals to its handlers with On().
 //
 // Besides building, the form gives a plain window what the layout expects:
 //   - Enter (Return or keypad Enter) clicks the focused button, or else the
@@ -13,10 +13,12 @@
 //   - It is centred on its screen when first shown.
 //   - It keeps its laid-out size: the user cannot resize it by its border,
 //     but a window with a maximise button can be maximised and restored.
-//   - SetEnabled() keeps the focused control across a disable.
-//   - A tool window on Wayland is frameless and draws its own title bar
-//     (OwnTitleBar), with only a close button: the window is the laid-out
-//     client area and that bar and frame round it.
+//   - SetEnabledKeepingFocus() keeps the focused control across a disable.
+//   - Where the desktop has no decoration for a tool window with only a
+//     close button that works (Desktop::ToolWindowDrawsOwnTitleBar), a tool
+//     window is frameless and draws its own title bar with only a close
+//     button (OwnTitleBar): the window is the laid-out client area and that
+//     bar and frame round it.
 
 #include "Accessibility.h"
 #include "Controls.h"
@@ -25,31 +27,21 @@
 #include <QMargins>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
-
-class QTimer;
 
 namespace platform {
 
 class TForm : public QWidget, public AccessibleWindow {
     Q_OBJECT
 public:
-    using HandlerTable = std::vector<std::pair<std::string, Handler>>;
-
     ~TForm() override;
-
-    // The control called `name`, of type T; throws std::logic_error when
-    // there is none of that type.
-    template <class T> T* Control(const std::string& name) const {
-        T* control = findChild<T*>(QString::fromStdString(name), Qt::FindDirectChildrenOnly);
-        if (!control)
-            throw std::logic_error("no control '" + name + "' of the requested kind");
-        return control;
-    }
 
     // The layout as built: after rescaling for the screen's density.
     const FormLayout& BuiltLayout() const { return built_; }
@@ -62,7 +54,7 @@ public:
     // Enables or disables the whole window. Disabling keeps a note of the
     // focused control, which Qt forgets, and enabling puts the focus back
     // there; neither fires enter or exit.
-    void SetEnabled(bool enabled);
+    void SetEnabledKeepingFocus(bool enabled);
 
     // Shows the window and brings it to the front.
     void BringToFront();
@@ -78,10 +70,45 @@ public:
 protected:
     explicit TForm(QWidget* parent = nullptr);
 
-    // Builds the window and its controls from `layout`, binding each event
-    // to the handler of that name in `handlers`. Throws std::logic_error for a
-    // binding to a name that is not in the table.
-    void Load(const FormLayout& layout, const HandlerTable& handlers);
+    // A member of the form class F that is to point at one of its controls,
+    // and the name of that control in the layout.
+    template <class F> struct Member {
+        template <class T> using Pointer = T* F::*;
+        template <class T>
+        Member(Pointer<T> member, const char* controlName)
+            : name(controlName), assign([member](F& form, QWidget* widget) {
+                  auto* control = qobject_cast<T*>(widget);
+                  if (control)
+                      form.*member = control;
+                  return control != nullptr;
+              }) {}
+        const char* name;
+        std::function<bool(F&, QWidget*)> assign;
+    };
+
+    // Builds the window and its controls from `layout` and points each of
+    // `members` of `form` (this form) at its control. Throws
+    // std::logic_error for a member whose control the layout lacks or has
+    // of another kind.
+    template <class F>
+    void Load(const FormLayout& layout, F& form, std::initializer_list<Member<F>> members) {
+        const auto built = Build(layout);
+        for (const Member<F>& m : members) {
+            const auto it = built.find(std::string_view(m.name));
+            if (it == built.end() || !m.assign(form, it->second))
+                throw std::logic_error(std::string("the layout '") + layout.name +
+                                       "' has no control '" + m.name + "' of the member's kind");
+        }
+    }
+
+    // Runs `handler` of this form (of class F) on each `signal` of
+    // `control`, through InvokeHandler. A signal's arguments are not passed.
+    template <class Control, class Signal, class F>
+    void On(Control* control, Signal signal, void (F::*handler)()) {
+        F* form = static_cast<F*>(this);
+        connect(control, signal, this,
+                [form, handler] { InvokeHandler([form, handler] { (form->*handler)(); }); });
+    }
 
     // Asked before the window closes by its title bar, system menu or Alt+F4.
     // Returning false keeps it open.
@@ -103,15 +130,15 @@ public:
     void setVisible(bool visible) override;
 
 private:
-    // The steps of Load(): the layout scaled for the screen (built_ and
-    // lineHeight_), each control by its kind, its focus policy, its events
-    // bound to `table`'s handlers, and the tab order of the focusable ones.
+    // Builds the window and its controls; returns them by their names.
+    std::map<std::string, QWidget*, std::less<>> Build(const FormLayout& layout);
+    // The steps of Build(): the layout scaled for the screen (built_ and
+    // lineHeight_), each control by its kind, its focus policy, and the tab
+    // order of the focusable ones.
     void ScaleForScreen(const FormLayout& layout);
     QWidget* CreateControl(ControlSpec& control);
-    static void SetFocusPolicy(QWidget& widget, const ControlSpec& control);
-    static void BindEvents(const ControlSpec& control, EventHandlers* sink,
-                           const std::map<std::string, Handler>& table);
-    void SetTabOrder(std::vector<std::pair<int, QWidget*>> focusable);
+    static void ApplyFocusPolicy(QWidget& widget, const ControlSpec& control);
+    void ApplyTabOrder(std::vector<std::pair<int, QWidget*>> focusable);
 
     void RunFirstActivation();
     void PrepareOwnedWindow();
@@ -137,7 +164,7 @@ private:
     // goes back to it whenever it is given another size while it is neither
     // maximised nor full screen; otherwise its size is fixed.
     bool HeldAtLaidOutSize() const;
-    // Once shown: whether Qt draws the window's decoration (on Wayland),
+    // Once shown: whether Qt draws the window's decoration itself,
     // which decides how a window of fixed size is held.
     void FollowQtDecoration();
     // The window's size at its laid-out client size: with its own title bar
@@ -160,8 +187,6 @@ private:
     // Room round the client area for the window's own title bar and frame
     // (see OwnTitleBar); none where the window manager or Qt decorates it.
     QMargins frame_;
-    QTimer* sizeTimer_ = nullptr;
-    int sizeRequests_ = 0;
     QPointer<QWidget> focusBeforeDisable_;
     QPointer<TForm> owner_;
     struct Selection {

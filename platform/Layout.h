@@ -1,8 +1,8 @@
 #pragma once
 
 // A window described as plain data: its settings and its controls with their
-// bounds, texts, fonts, tab order and event bindings. A form class builds its
-// widgets from one of these (see Form.h). Coordinates and font sizes are in
+// bounds, texts, fonts and tab order. A form class builds its widgets from
+// one of these and connects their events in code (see Form.h). Coordinates and font sizes are in
 // design pixels; FormLayout::designPpi says at which density they were drawn.
 
 #include <string>
@@ -35,21 +35,6 @@ struct FontSpec {
 
 enum class ControlKind { Label, Edit, Button, Image };
 
-// The events a control can bind to a handler of its form.
-//   Change: an edit's text changed, typed or written by the program.
-//   Click:  a left-button click inside the control (a button's press also
-//           counts, by mouse, Space or Enter).
-//   Enter:  the focus arrived from another control of the same window, or at
-//           the window's first activation.
-//   Exit:   the focus left for another control of the same window.
-enum class ControlEvent { Change, Click, Enter, Exit };
-
-struct EventBinding {
-    ControlEvent event = ControlEvent::Click;
-    std::string handler; // a name the form registered, e.g. "Button1Click"
-    friend bool operator==(const EventBinding&, const EventBinding&) = default;
-};
-
 enum class Alignment { Left, Centre, Right };
 
 struct ControlSpec {
@@ -59,7 +44,6 @@ struct ControlSpec {
     std::string caption; // label and button caption, or an edit's text
     FontSpec font;
     int tabOrder = -1; // -1: the control takes no focus from the keyboard
-    std::vector<EventBinding> events;
     bool defaultButton = false;
     bool autoSize = false;    // labels: size to the text, keeping the top left
     bool wordWrap = false;    // labels
@@ -110,8 +94,8 @@ struct FormLayout {
 };
 
 // One builder for each kind of control, with what every control of that
-// kind has; a layout sets the rest (alignment, wrapping, events, texts for
-// screen readers) on what it returns.
+// kind has; a layout sets the rest (alignment, wrapping, texts for screen
+// readers) on what it returns.
 inline ControlSpec LabelSpec(std::string name, Rect bounds, std::string caption, FontSpec font) {
     ControlSpec c;
     c.kind = ControlKind::Label;
@@ -130,13 +114,11 @@ inline ControlSpec EditSpec(std::string name, Rect bounds, std::string text, Fon
     return c;
 }
 
-// A button whose click runs `handler`.
 inline ControlSpec ButtonSpec(std::string name, Rect bounds, std::string caption, FontSpec font,
-                              int tabOrder, std::string handler) {
+                              int tabOrder) {
     ControlSpec c = LabelSpec(std::move(name), bounds, std::move(caption), std::move(font));
     c.kind = ControlKind::Button;
     c.tabOrder = tabOrder;
-    c.events.push_back({ControlEvent::Click, std::move(handler)});
     return c;
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
 // A tool window's own title bar and frame, for a window that has no
-// decoration from anyone else (a frameless window on Wayland). Along the top
-// edge: the window's title and one close button; round the window, a 1-px
-// frame in the palette's dark colour. The client area sits inside: the bar's
-// height below the top edge, one pixel in from the other three.
+// decoration from anyone else (a frameless window; see Desktop::ToolWindowDrawsOwnTitleBar). Along
+// the top edge: the window's title and one close button; round the window, a 1-px frame in the
+// palette's dark colour. The client area sits inside: the bar's height below the top edge, one
+// pixel in from the other three.
 //
-//   - Pressing and dragging the bar moves the window (the compositor's
+//   - Pressing and dragging the bar moves the window (the desktop's
 //     interactive move).
 //   - The close button closes the window as the window manager's close
 //     does: the same close event. It takes no focus and is not in the tab

@@ -125,14 +125,14 @@ void Settle() {
 // that box (at every blink of its caret, for one).
 double Measure(AnswerWatch& watch, const Case& c, const std::string& text,
                double* repaintMs = nullptr) {
-    Converter->MPGBox->SetText(c.box == vantorel::Box::MPGBox ? "" : "30");
-    Converter->Decibelbox->SetText(c.box == vantorel::Box::Decibelbox ? "" : "  9.42");
-    Converter->pplitre->SetText("69.9");
-    Converter->distance->SetText("100");
+    Converter->MPGBox->WriteText(c.box == vantorel::Box::MPGBox ? "" : "30");
+    Converter->Decibelbox->WriteText(c.box == vantorel::Box::Decibelbox ? "" : "  9.42");
+    Converter->pplitre->WriteText("69.9");
+    Converter->distance->WriteText("100");
     Converter->Price->SetCaption("0");
     platform::TEdit* box = Converter->BoxControl(c.box);
     box->setFocus(Qt::ActiveWindowFocusReason);
-    box->SetText(text);
+    box->WriteText(text);
     FromMPG = c.fromMPG;
     Settle();
     if (repaintMs) {
@@ -156,7 +156,7 @@ double Measure(AnswerWatch& watch, const Case& c, const std::string& text,
     watch.clock.invalidate();
     // The box closes from the timer above; let it go before the next run.
     Settle();
-    box->SetText("");
+    box->WriteText("");
     Settle();
     return ms;
 }

@@ -8,7 +8,7 @@
 #include "core/NumberText.h"
 #include "forms/Convunit.h"
 #include "forms/Unit2.h"
-#include "platform/DisplayCheck.h"
+#include "platform/desktop/DisplayCheck.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -160,7 +160,7 @@ private slots:
         QFETCH(QString, unit);
         QFETCH(QStringList, labels);
         Start();
-        auto* edit = Converter->Control<platform::TEdit>(box.toStdString());
+        auto* edit = testing_support::ControlNamed<platform::TEdit>(Converter, box);
         QAccessibleInterface* iface = Interface(edit);
         QVERIFY(iface);
         QCOMPARE(iface->role(), QAccessible::EditableText);
@@ -170,7 +170,7 @@ private slots:
         // labels keep their own text as their names.
         QCOMPARE(Related(edit, QAccessible::Label), labels);
         for (const QString& label : labels) {
-            auto* l = Converter->Control<platform::TLabel>(label.toStdString());
+            auto* l = testing_support::ControlNamed<platform::TLabel>(Converter, label);
             QCOMPARE(Related(l, QAccessible::Labelled), QStringList{box});
             QCOMPARE(Interface(l)->text(QAccessible::Name), l->text());
         }
@@ -212,12 +212,12 @@ private slots:
         QFETCH(QString, value);
         QFETCH(bool, typed);
         Start();
-        auto* edit = Converter->Control<platform::TEdit>(box.toStdString());
+        auto* edit = testing_support::ControlNamed<platform::TEdit>(Converter, box);
         if (typed) {
             edit->setFocus(Qt::TabFocusReason); // selects the whole text
             QTest::keyClicks(edit, value);
         } else {
-            edit->SetText(value.toStdString());
+            edit->WriteText(value.toStdString());
         }
         QCOMPARE(edit->text(), value);
         QAccessibleInterface* iface = Interface(edit);
@@ -300,7 +300,8 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, price);
         QFETCH(QString, said);
-        QCOMPARE(QString::fromStdString(ResultAnnouncement(
+        Start();
+        QCOMPARE(QString::fromStdString(Converter->ResultAnnouncement(
                      vantorel::Box(written), value.toStdString(), price.toStdString())),
                  said);
     }
@@ -341,7 +342,7 @@ private slots:
         QFETCH(QString, box);
         Start();
         const auto widgets = Converter->findChildren<QWidget*>();
-        Converter->distance->SetText(distance.toStdString());
+        Converter->distance->WriteText(distance.toStdString());
         Converter->MPGBox->setFocus(Qt::TabFocusReason);
         QTest::keyClicks(Converter->MPGBox, mpg);
         QWidget* focus = Converter->MPGBox;

@@ -7,7 +7,7 @@
 #include "ProgramStart.h"
 #include "forms/Convunit.h"
 #include "forms/Unit2.h"
-#include "platform/Desktop.h"
+#include "platform/desktop/Desktop.h"
 
 #include <QMessageBox>
 #include <QWindow>

@@ -134,10 +134,8 @@ private slots:
         QVERIFY(Converter == nullptr && Form2 == nullptr);
     }
 
-    // Each layout names the handlers its events run, and its form registers
-    // them under those names: a name misspelt on either side makes the form
-    // refuse its layout, and a name misspelt on both is not the handler's.
-    void theFormsBindTheHandlersTheirLayoutsName() {
+    // Each form's members find their controls, of their kinds, in its layout.
+    void theFormsFindTheirControlsInTheirLayouts() {
         const auto refusal = [](const auto& build) {
             try {
                 build();
@@ -148,18 +146,6 @@ private slots:
         };
         QCOMPARE(refusal([] { TConverter form; }), QString());
         QCOMPARE(refusal([] { TForm2 form; }), QString());
-        const auto handlers = [](const platform::FormLayout& layout) {
-            std::set<std::string> names;
-            for (const platform::ControlSpec& c : layout.controls) {
-                for (const platform::EventBinding& b : c.events)
-                    names.insert(b.handler);
-            }
-            return names;
-        };
-        QVERIFY((handlers(ConverterLayout()) ==
-                 std::set<std::string>{"Button1Click", "Button3Click", "DecibelboxClick",
-                                       "MPGBoxClick"}));
-        QVERIFY((handlers(AboutLayout()) == std::set<std::string>{"Button1Click"}));
     }
 
     // --- the converter window ------------------------------------------------
@@ -601,7 +587,7 @@ private slots:
         std::string huge;
         while (huge.size() < (1u << 20))
             huge += u;
-        target->SetText(huge);
+        target->WriteText(huge);
         ConvertByEnter(Converter->MPGBox);
 
         QCOMPARE(boxes.shown.size(), std::size_t(1));
@@ -613,7 +599,7 @@ private slots:
             tail += u;
         QCOMPARE(boxes.shown[0].text,
                  "'" + head + "\u2026" + tail + "' is not a valid floating point value.");
-        QCOMPARE(target->Text(), huge);
+        QCOMPARE(target->Utf8Text(), huge);
         QCOMPARE(Converter->Decibelbox->text(), QStringLiteral("  9.42"));
         QCOMPARE(Converter->Price->text(), QStringLiteral("0"));
     }
@@ -624,7 +610,7 @@ private slots:
         Start();
         app->SetMessageBoxes(nullptr);
         TypeIntoMPG("30");
-        Converter->pplitre->SetText(std::string(1 << 20, '1'));
+        Converter->pplitre->WriteText(std::string(1 << 20, '1'));
         ModalSeen seen;
         AnswerNextModal(seen, Qt::Key_Return, Converter);
         ConvertByEnter(Converter->MPGBox);

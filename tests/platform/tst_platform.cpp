@@ -8,6 +8,8 @@
 #include "platform/Form.h"
 #include "platform/Scaling.h"
 #include "platform/TitleBar.h"
+#include "platform/compat/OkButton.h"
+#include "platform/desktop/Desktop.h"
 
 #include <QCloseEvent>
 #include <QFontInfo>
@@ -39,31 +41,23 @@ FormLayout ProbeLayout() {
     f.scaled = false;
     const platform::FontSpec font{"MS Sans Serif", 15};
     auto edit = [&](std::string name, Rect r, std::string text, int tab) {
-        ControlSpec c = platform::EditSpec(name, r, std::move(text), font, tab);
-        c.events = {{ControlEvent::Change, name + "Change"},
-                    {ControlEvent::Click, name + "Click"},
-                    {ControlEvent::Enter, name + "Enter"},
-                    {ControlEvent::Exit, name + "Exit"}};
-        return c;
+        return platform::EditSpec(std::move(name), r, std::move(text), font, tab);
     };
     auto button = [&](std::string name, Rect r, std::string caption, int tab, bool isDefault) {
-        ControlSpec c =
-            platform::ButtonSpec(name, r, std::move(caption), font, tab, name + "Click");
+        ControlSpec c = platform::ButtonSpec(std::move(name), r, std::move(caption), font, tab);
         c.defaultButton = isDefault;
         return c;
     };
-    auto label = [&](std::string name, Rect r, std::string caption, std::string describes,
-                     std::string handler) {
+    auto label = [&](std::string name, Rect r, std::string caption, std::string describes) {
         ControlSpec c = platform::LabelSpec(std::move(name), r, std::move(caption), font);
         c.autoSize = true;
         c.describes = std::move(describes);
-        c.events = {{ControlEvent::Click, std::move(handler)}};
         return c;
     };
     auto image = [](std::string name, Rect r, std::string path) {
         return platform::ImageSpec(std::move(name), r, std::move(path));
     };
-    f.controls = {label("Caption", {10, 80, 50, 16}, "Name:", "First", "CaptionClick"),
+    f.controls = {label("Caption", {10, 80, 50, 16}, "Name:", "First"),
                   image("Picture", {120, 80, 20, 20}, ":/no/such/picture.png"),
                   edit("First", {10, 10, 90, 24}, "alpha", 0),
                   edit("Second", {10, 45, 90, 24}, "beta", 1),
@@ -77,49 +71,56 @@ FormLayout ProbeLayout() {
 class ProbeForm : public TForm {
 public:
     ProbeForm() {
-        HandlerTable table;
-        for (std::string edit : {"First", "Second"}) {
-            table.emplace_back(edit + "Change", [this, edit] { log.push_back(edit + ".change"); });
-            table.emplace_back(edit + "Click", [this, edit] { log.push_back(edit + ".click"); });
-            table.emplace_back(edit + "Exit", [this, edit] { log.push_back(edit + ".exit"); });
-            table.emplace_back(edit + "Enter", [this, edit] {
-                log.push_back(edit + ".enter(" +
-                              Control<TEdit>(edit)->selectedText().toStdString() + ")");
-            });
+        Load(ProbeLayout(), *this,
+             {{&ProbeForm::caption, "Caption"},
+              {&ProbeForm::picture, "Picture"},
+              {&ProbeForm::first, "First"},
+              {&ProbeForm::second, "Second"},
+              {&ProbeForm::other, "Other"},
+              {&ProbeForm::go, "Default"}});
+        for (TEdit* edit : {first, second}) {
+            const std::string name = edit->objectName().toStdString();
+            Log(edit, &TEdit::changed, [=] { return name + ".change"; });
+            Log(edit, &TEdit::clicked, [=] { return name + ".click"; });
+            Log(edit, &TEdit::exited, [=] { return name + ".exit"; });
+            Log(edit, &TEdit::entered,
+                [=] { return name + ".enter(" + edit->selectedText().toStdString() + ")"; });
         }
-        table.emplace_back("OtherClick", [this] { log.push_back("Other.click"); });
-        table.emplace_back("DefaultClick", [this] {
-            log.push_back("Default.click");
-            if (throwOnDefault)
-                throw std::runtime_error("broken value");
-        });
-        table.emplace_back("CaptionClick", [this] { log.push_back("Caption.click"); });
-        Load(ProbeLayout(), table);
-        first = Control<TEdit>("First");
-        second = Control<TEdit>("Second");
-        other = Control<TButton>("Other");
-        go = Control<TButton>("Default");
+        Log(other, &TButton::clicked, [] { return std::string("Other.click"); });
+        Log(caption, &TLabel::clicked, [] { return std::string("Caption.click"); });
+        On(go, &TButton::clicked, &ProbeForm::DefaultClick);
+    }
+    void DefaultClick() {
+        log.push_back("Default.click");
+        if (throwOnDefault)
+            throw std::runtime_error("broken value");
     }
     std::vector<std::string> log;
     bool throwOnDefault = false;
+    TLabel* caption = nullptr;
+    TImage* picture = nullptr;
     TEdit* first = nullptr;
     TEdit* second = nullptr;
     TButton* other = nullptr;
     TButton* go = nullptr;
+
+private:
+    template <class Control, class Signal, class Entry>
+    void Log(Control* control, Signal signal, Entry entry) {
+        connect(control, signal, this, [this, entry] { log.push_back(entry()); });
+    }
 };
 
-// A form built from a changed probe layout, with a handler for every name
-// the probe layout binds and for "Known": what goes wrong is the change alone.
+// A form whose members are a probe layout's First (an edit box) and Other (a
+// button), built from a changed probe layout: what goes wrong is the change
+// alone.
 class BindingForm : public TForm {
 public:
     explicit BindingForm(const FormLayout& layout) {
-        HandlerTable table{{"Known", [] {}}};
-        for (const ControlSpec& control : ProbeLayout().controls) {
-            for (const EventBinding& binding : control.events)
-                table.emplace_back(binding.handler, [] {});
-        }
-        Load(layout, table);
+        Load(layout, *this, {{&BindingForm::first, "First"}, {&BindingForm::other, "Other"}});
     }
+    TEdit* first = nullptr;
+    TButton* other = nullptr;
 };
 
 using Log = std::vector<std::string>;
@@ -490,50 +491,38 @@ private slots:
     // --- building ------------------------------------------------------------
 
     // Each row changes one control of the probe layout (by its index in the
-    // layout) and names what the refusal must say; an event of -1 leaves the
-    // events alone. The first row builds: the table of BindingForm covers
-    // every name, so each other row fails at its own check only.
-    void badBindingsAreRefused_data() {
+    // layout) and names what the refusal must say.
+    void badLayoutsAreRefused_data() {
         QTest::addColumn<int>("control");
-        QTest::addColumn<int>("event");
-        QTest::addColumn<QString>("handler");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("describes");
         QTest::addColumn<QString>("refusal");
-        const int change = int(ControlEvent::Change), click = int(ControlEvent::Click),
-                  enter = int(ControlEvent::Enter), exit = int(ControlEvent::Exit);
-        QTest::newRow("sound layout") << 2 << -1 << ""
-                                      << ""
+        const int unchanged = -1;
+        QTest::newRow("sound layout") << 2 << "" << unchanged << ""
                                       << "";
-        QTest::newRow("unknown handler") << 2 << change << "Unknown"
-                                         << ""
-                                         << "control 'First' is bound to unknown handler 'Unknown'";
-        QTest::newRow("change on a button") << 4 << change << "Known"
-                                            << ""
-                                            << "control 'Other' has no change event";
-        QTest::newRow("enter on a label") << 0 << enter << "Known"
-                                          << ""
-                                          << "control 'Caption' has no enter event";
-        QTest::newRow("exit on a button") << 5 << exit << "Known"
-                                          << ""
-                                          << "control 'Default' has no exit event";
-        QTest::newRow("click on an image") << 1 << click << "Known"
-                                           << ""
-                                           << "control 'Picture' has no events";
+        QTest::newRow("a member's control missing")
+            << 4 << "Another" << unchanged << ""
+            << "the layout 'Probe' has no control 'Other' of the member's kind";
+        QTest::newRow("a member's control of another kind")
+            << 2 << "" << int(ControlKind::Label) << ""
+            << "the layout 'Probe' has no control 'First' of the member's kind";
         QTest::newRow("label describes an unknown control")
-            << 0 << -1 << ""
-            << "Nowhere"
+            << 0 << "" << unchanged << "Nowhere"
             << "label 'Caption' describes unknown control 'Nowhere'";
     }
-    void badBindingsAreRefused() {
+    void badLayoutsAreRefused() {
         QFETCH(int, control);
-        QFETCH(int, event);
-        QFETCH(QString, handler);
+        QFETCH(QString, name);
+        QFETCH(int, kind);
         QFETCH(QString, describes);
         QFETCH(QString, refusal);
         FormLayout layout = ProbeLayout();
         ControlSpec& changed = layout.controls.at(std::size_t(control));
-        if (event >= 0)
-            changed.events = {{ControlEvent(event), handler.toStdString()}};
+        if (!name.isEmpty())
+            changed.name = name.toStdString();
+        if (kind >= 0)
+            changed.kind = ControlKind(kind);
         if (!describes.isEmpty())
             changed.describes = describes.toStdString();
         QString said;
@@ -548,8 +537,31 @@ private slots:
             QVERIFY2(said == refusal, qPrintable("refused with: '" + said + "'"));
     }
 
-    void aControlOfAnotherKindIsRefused() {
-        QVERIFY_THROWS_EXCEPTION(std::logic_error, probe->Control<TEdit>("Default"));
+    // Each Qt platform gets the desktop of its windowing system: the program
+    // places its windows except on Wayland, where a tool window draws its
+    // own title bar and Qt's decoration offers maximise on every window.
+    void theDesktopFollowsQtsPlatform_data() {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("places");
+        QTest::addColumn<bool>("ownTitleBar");
+        QTest::addColumn<bool>("silentMinimise");
+        QTest::newRow("xcb") << "xcb" << true << false << false;
+        QTest::newRow("wayland") << "wayland" << false << true << true;
+        QTest::newRow("wayland-egl") << "wayland-egl" << false << true << true;
+        QTest::newRow("offscreen") << "offscreen" << true << false << false;
+        QTest::newRow("vnc") << "vnc" << true << false << false;
+    }
+    void theDesktopFollowsQtsPlatform() {
+        QFETCH(QString, platform);
+        QFETCH(bool, places);
+        QFETCH(bool, ownTitleBar);
+        QFETCH(bool, silentMinimise);
+        const std::unique_ptr<Desktop> desktop = Desktop::For(platform);
+        QVERIFY(desktop);
+        QCOMPARE(desktop->PlacesWindows(), places);
+        QCOMPARE(desktop->ToolWindowDrawsOwnTitleBar(), ownTitleBar);
+        QCOMPARE(desktop->QtDecorationOffersMaximise(), ownTitleBar);
+        QCOMPARE(desktop->MinimisesSilently(), silentMinimise);
     }
 
     void builtControls() {
@@ -569,12 +581,12 @@ private slots:
         QVERIFY(probe->second->accessibleName().isEmpty());
         QCOMPARE(probe->DefaultButton(), probe->go);
         // A missing picture leaves the image empty, shown or not.
-        QVERIFY(probe->Control<TImage>("Picture")->pixmap().isNull());
+        QVERIFY(probe->picture->pixmap().isNull());
         probe->show();
-        QVERIFY(probe->Control<TImage>("Picture")->pixmap().isNull());
+        QVERIFY(probe->picture->pixmap().isNull());
         probe->hide();
         // Auto-size: the label took its text's size, keeping its top left.
-        auto* label = probe->Control<TLabel>("Caption");
+        auto* label = probe->caption;
         QCOMPARE(label->pos(), QPoint(10, 80));
         QCOMPARE(label->size(), label->sizeHint());
         label->SetCaption("A much longer caption");
@@ -631,20 +643,20 @@ private slots:
     void changeFiresForTypingAndProgramWrites() {
         ShowProbe();
         probe->log.clear();
-        probe->first->SetText("alpha"); // same text: nothing
+        probe->first->WriteText("alpha"); // same text: nothing
         QCOMPARE(probe->log, Log{});
         bool changedBeforeReturn = false;
-        probe->first->SetText("gamma");
+        probe->first->WriteText("gamma");
         changedBeforeReturn = probe->log == Log{"First.change"};
         QVERIFY(changedBeforeReturn);
-        QCOMPARE(probe->first->Text(), std::string("gamma"));
+        QCOMPARE(probe->first->Utf8Text(), std::string("gamma"));
         probe->log.clear();
         QTest::keyClick(probe->first, Qt::Key_X);
         QCOMPARE(probe->log, Log{"First.change"});
         // UTF-8 both ways.
-        probe->first->SetText("\xC2\xA3 5");
+        probe->first->WriteText("\xC2\xA3 5");
         QCOMPARE(probe->first->text(), QString::fromUtf8("£ 5"));
-        QCOMPARE(probe->first->Text(), std::string("\xC2\xA3 5"));
+        QCOMPARE(probe->first->Utf8Text(), std::string("\xC2\xA3 5"));
     }
 
     // A program write leaves the caret at the start of the box; typing and
@@ -652,20 +664,20 @@ private slots:
     void programWritePutsTheCaretAtTheStart() {
         ShowProbe();
         const std::string wide = "282500.00282500.00282500.00";
-        probe->first->SetText(wide);
+        probe->first->WriteText(wide);
         QCOMPARE(probe->first->cursorPosition(), 0);
         QVERIFY(!probe->first->hasSelectedText());
-        probe->SetEnabled(false);
-        probe->SetEnabled(true);
+        probe->SetEnabledKeepingFocus(false);
+        probe->SetEnabledKeepingFocus(true);
         QCOMPARE(QApplication::focusWidget(), probe->first);
         QCOMPARE(probe->first->cursorPosition(), 0);
         // Typing moves the caret with the text, as ever.
         QTest::keyClick(probe->first, Qt::Key_End);
         QTest::keyClicks(probe->first, "12");
-        QCOMPARE(probe->first->Text(), wide + "12");
+        QCOMPARE(probe->first->Utf8Text(), wide + "12");
         QCOMPARE(probe->first->cursorPosition(), int(wide.size()) + 2);
         // Tab into a box still selects all of it, caret at the end.
-        probe->second->SetText(wide);
+        probe->second->WriteText(wide);
         QTest::keyClick(probe->first, Qt::Key_Tab);
         QCOMPARE(probe->second->selectedText(), QString::fromStdString(wide));
         QCOMPARE(probe->second->cursorPosition(), int(wide.size()));
@@ -715,8 +727,8 @@ private slots:
 
     void longTextIsNotCut() {
         const std::string longText(40000, '7');
-        probe->first->SetText(longText);
-        QCOMPARE(probe->first->Text().size(), longText.size());
+        probe->first->WriteText(longText);
+        QCOMPARE(probe->first->Utf8Text().size(), longText.size());
     }
 
     void switchingWindowsFiresNeitherEnterNorExit() {
@@ -785,7 +797,7 @@ private slots:
     void labelClick() {
         ShowProbe();
         probe->log.clear();
-        QTest::mouseClick(probe->Control<TLabel>("Caption"), Qt::LeftButton);
+        QTest::mouseClick(probe->caption, Qt::LeftButton);
         QCOMPARE(probe->log, Log{"Caption.click"});
     }
 
@@ -880,8 +892,7 @@ private slots:
     // Fusion's OK icon read directly is the one Qt's Fusion gives.
     void fusionOkIconIsQts() {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-        QVERIFY(FusionOkIcon().isNull()); // Qt makes the button itself
-        QSKIP("Fusion's own OK icon is read only on Qt 6.4");
+        QSKIP("Fusion's own OK icon is read only on Qt 6.4; later, Qt makes the button itself");
 #endif
         if (QIcon::hasThemeIcon(QStringLiteral("dialog-ok")))
             QSKIP("the icon theme has its own OK icon");
@@ -957,10 +968,10 @@ private slots:
         QTest::keyClick(probe->first, Qt::Key_Tab);
         probe->second->setSelection(1, 2);
         probe->log.clear();
-        probe->SetEnabled(false);
+        probe->SetEnabledKeepingFocus(false);
         QVERIFY(!probe->isEnabled());
         QTest::keyClick(probe, Qt::Key_Return); // a disabled window takes no keys
-        probe->SetEnabled(true);
+        probe->SetEnabledKeepingFocus(true);
         QCOMPARE(probe->log, Log{});
         QCOMPARE(QApplication::focusWidget(), probe->second);
         QCOMPARE(probe->second->selectionStart(), 1);

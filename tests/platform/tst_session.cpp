@@ -3,13 +3,20 @@
 // probes).
 
 #include "QtTestSupport.h"
-#include "platform/DisplayCheck.h"
 #include "platform/Locale.h"
+#include "platform/desktop/DisplayCheck.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QPluginLoader>
 #include <QTemporaryDir>
 #include <cstring>
+#include <map>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -203,6 +210,34 @@ private slots:
         QCOMPARE(platform::WaylandSocketPath("/tmp/w/sock", nullptr), "/tmp/w/sock");
         QCOMPARE(platform::WaylandSocketPath("wayland-1", nullptr), "");
         QCOMPARE(platform::WaylandSocketPath("wayland-1", ""), "");
+    }
+
+    // The display check's plugin file names are the files whose metadata
+    // gives Qt the platform keys "xcb" and "wayland": a Qt that renames them
+    // fails here, not silently in the check.
+    void pluginFilesAreQts() {
+        const QDir folder(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                          QStringLiteral("/platforms"));
+        std::map<QString, QString> fileOfKey;
+        for (const QFileInfo& file : folder.entryInfoList({QStringLiteral("*.so")}, QDir::Files)) {
+            const QJsonArray keys = QPluginLoader(file.absoluteFilePath())
+                                        .metaData()
+                                        .value(QStringLiteral("MetaData"))
+                                        .toObject()
+                                        .value(QStringLiteral("Keys"))
+                                        .toArray();
+            for (const QJsonValue& key : keys)
+                fileOfKey[key.toString()] = file.fileName();
+        }
+        // The xcb plugin ships with Qt's own GUI library; wayland's with
+        // qt6-wayland, where installed.
+        QVERIFY(fileOfKey.count(QStringLiteral("xcb")));
+        for (const char* platform : {"xcb", "wayland"}) {
+            const auto found = fileOfKey.find(QLatin1String(platform));
+            if (found == fileOfKey.end())
+                continue;
+            QCOMPARE(found->second, QLatin1String(platform::PlatformPluginFile(platform)));
+        }
     }
 
     // The real probes against real sockets and files.

@@ -17,6 +17,12 @@
 
 namespace testing_support {
 
+// The control of `form` that the layout calls `name`, of kind T, or null:
+// for tests that walk a layout's controls by their names.
+template <class T> T* ControlNamed(const QWidget* form, const QString& name) {
+    return form->findChild<T*>(name, Qt::FindDirectChildrenOnly);
+}
+
 // Records every box instead of showing it; `onShow` runs while the box would
 // be up, to look at the windows at that moment.
 class RecordingBoxes : public platform::MessageBoxes {

@@ -62,6 +62,12 @@ DisplayCheck CheckDisplay(const DisplayEnvironment& environment, const DisplayPr
 // when there is none (no XDG_RUNTIME_DIR for a relative name).
 std::string WaylandSocketPath(const char* waylandDisplay, const char* runtimeDir);
 
+// The file Qt loads the platform plugin "xcb" or "wayland" from, in its
+// "platforms" plugin folder; null for another name. A rule copied from Qt:
+// tst_session's pluginFilesAreQts pins it on each Qt version the tests run
+// on.
+const char* PlatformPluginFile(const std::string& plugin);
+
 // The real probes, one by one.
 bool PlatformPluginInstalled(const std::string& plugin);
 bool XServerAnswers(const std::string& display);

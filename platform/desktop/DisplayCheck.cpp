@@ -1,7 +1,5 @@
 #include "DisplayCheck.h"
 
-#include "XcbLibrary.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -16,6 +14,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
+#include <xcb/xcb.h>
 
 namespace platform {
 
@@ -24,21 +23,6 @@ namespace {
 bool IsSet(const char* value) {
     return value && *value;
 }
-
-// The file each platform is loaded from, in Qt's "platforms" plugin folder.
-const char* PluginFile(const std::string& plugin) {
-    if (plugin == "xcb")
-        return "libqxcb.so";
-    if (plugin == "wayland")
-        return "libqwayland-generic.so";
-    return nullptr;
-}
-
-// libxcb's entry points (XcbLibrary.h).
-struct XcbConnection;
-using XcbConnect = XcbConnection* (*)(const char*, int*);
-using XcbHasError = int (*)(XcbConnection*);
-using XcbDisconnect = void (*)(XcbConnection*);
 
 // What Qt 6 says, as a fatal message, when it could open no platform.
 constexpr char NoPlatformMessage[] = "no Qt platform plugin could be initialized";
@@ -117,6 +101,14 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 
 } // namespace
 
+const char* PlatformPluginFile(const std::string& plugin) {
+    if (plugin == "xcb")
+        return "libqxcb.so";
+    if (plugin == "wayland")
+        return "libqwayland-generic.so";
+    return nullptr;
+}
+
 DisplayEnvironment DisplayEnvironment::FromProcess(int argc, char** argv) {
     DisplayEnvironment e;
     e.qpaPlatform = std::getenv("QT_QPA_PLATFORM");
@@ -189,7 +181,7 @@ DisplayCheck CheckDisplay(const DisplayEnvironment& e, const DisplayProbes& prob
 }
 
 bool PlatformPluginInstalled(const std::string& plugin) {
-    const char* file = PluginFile(plugin);
+    const char* file = PlatformPluginFile(plugin);
     if (!file)
         return false;
     // Where Qt looks: QT_QPA_PLATFORM_PLUGIN_PATH itself, then "platforms"
@@ -211,21 +203,13 @@ bool PlatformPluginInstalled(const std::string& plugin) {
 }
 
 bool XServerAnswers(const std::string& display) {
-    // Kept loaded: the xcb plugin loads it next anyway.
-    static void* const xcb = OpenXcbLibrary(XcbLoad::IfNeeded);
-    if (!xcb)
-        return false; // without libxcb the xcb plugin cannot load either
-    const auto connect = XcbFunction<XcbConnect>(xcb, "xcb_connect");
-    const auto hasError = XcbFunction<XcbHasError>(xcb, "xcb_connection_has_error");
-    const auto disconnect = XcbFunction<XcbDisconnect>(xcb, "xcb_disconnect");
-    if (!connect || !hasError || !disconnect)
-        return false;
     // A whole connection set-up, authorisation included, as the plugin
     // does it: a socket that exists but refuses this client counts as none.
-    XcbConnection* connection = connect(display.c_str(), nullptr);
-    const bool answered = connection && hasError(connection) == 0;
-    if (connection)
-        disconnect(connection);
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    // xcb_connect never returns null: a failed connection is an error object
+    // that must be given back all the same.
+    const bool answered = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
     return answered;
 }
 
