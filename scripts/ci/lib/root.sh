@@ -50,6 +50,8 @@
 #       tries the newest entry first, so it takes over from the machine's own
 #       qemu-NAME entry while it is there; root_cleanup_all removes it again.
 #
+# ROOT_SECURITY=0 leaves SUITE-security out of the roots made.
+#
 # ROOT_CACHE: a folder for downloaded .deb files shared by the roots of one
 # run (each root's apt reads and fills it), so that a package is fetched
 # once per run. Nothing is kept between runs unless the caller keeps it.
@@ -91,7 +93,8 @@ make_root() {
   shift 2
   local mirror security include=""
   mirror=$(root_mirror main) || { echo "make_root: no Debian archive in this machine's apt sources" >&2; return 1; }
-  security=$(root_mirror security || true)
+  security=
+  [[ "${ROOT_SECURITY:-1}" == 0 ]] || security=$(root_mirror security || true)
   local sources=("deb $mirror $suite main" "deb $mirror $suite-updates main")
   [[ -n "$security" ]] && sources+=("deb $security $suite-security main")
   if [[ $# -gt 0 ]]; then include=$(IFS=,; echo "$*"); fi
