@@ -9,7 +9,8 @@
 #   foreign-arch.sh ARCH [SUITE] [OUTDIR]
 #
 # ARCH is armhf (32 bits, where MPFR's limbs are 32 bits), arm64, ppc64el,
-# s390x (big-endian) or riscv64; SUITE is bookworm, or trixie for riscv64,
+# s390x (big-endian), riscv64 or i386 (x87 in 32-bit programs, run
+# natively); SUITE is bookworm, or trixie for riscv64,
 # which Debian 12 does not release. OUTDIR (build/ci/foreign-ARCH unless
 # given) gets build.log and test.log. Needs root; installs
 # scripts/deps/ci.txt first (qemu-user-static: the root runs the tests
@@ -26,6 +27,8 @@ case $arch in
   ppc64el) triplet=powerpc64le-linux-gnu qemu=ppc64le processor=ppc64le ;;
   s390x) triplet=s390x-linux-gnu qemu=s390x processor=s390x ;;
   riscv64) triplet=riscv64-linux-gnu qemu=riscv64 processor=riscv64 ;;
+  # x86's 32-bit programs run on this machine's own processor.
+  i386) triplet=i686-linux-gnu qemu= processor=i686 ;;
   *) echo "$0: no cross build set up for $arch" >&2; exit 64 ;;
 esac
 default_suite=bookworm
@@ -53,7 +56,11 @@ stage "a $suite root with g++-$triplet"
 export ROOT_SECURITY=0
 make_root "$suite" "$root" build-essential cmake ninja-build "g++-$triplet" >"$work/make-root.log" 2>&1 ||
   { tail -n 30 "$work/make-root.log" >&2; exit 1; }
-cp "/usr/bin/qemu-$qemu-static" "$root/usr/bin/"
+emulator=
+if [[ -n $qemu ]]; then
+  cp "/usr/bin/qemu-$qemu-static" "$root/usr/bin/"
+  emulator=/usr/bin/qemu-$qemu-static
+fi
 
 stage "dpkg --add-architecture $arch; libmpfr-dev:$arch libgtest-dev:$arch"
 root_run "$root" dpkg --add-architecture "$arch"
@@ -72,10 +79,10 @@ stage "cross build of the core and its tests for $arch"
 # CMake finds the $arch libraries in /usr/lib/$triplet (multiarch) from
 # the cross compiler's own search path; pkg-config looks there too.
 status=0
-root_run "$root" env PKG_CONFIG_LIBDIR="/usr/lib/$triplet/pkgconfig:/usr/share/pkgconfig" sh -c "
+root_run "$root" env PKG_CONFIG_LIBDIR="/usr/lib/$triplet/pkgconfig:/usr/share/pkgconfig" emulator="$emulator" sh -c "
   cmake -S /src -B /build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=$processor \
-    -DCMAKE_CXX_COMPILER=$triplet-g++ -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/qemu-$qemu-static \
+    -DCMAKE_CXX_COMPILER=$triplet-g++ \${emulator:+-DCMAKE_CROSSCOMPILING_EMULATOR=\$emulator} \
     -DVANTOREL_GUI=OFF -DVANTOREL_BENCH=OFF -DVANTOREL_CI_TESTS=OFF &&
   cmake --build /build --parallel $jobs" >"$out/build.log" 2>&1 || status=$?
 if [[ $status -ne 0 ]]; then
@@ -85,9 +92,9 @@ if [[ $status -ne 0 ]]; then
 fi
 warnings=$(grep -c 'warning:' "$out/build.log" || true)
 echo "compiler warnings: $warnings"
-root_run "$root" file -b /build/tests/core/vantorel_core_tests | cut -d, -f1-2
+file -b "$root/build/tests/core/vantorel_core_tests" | cut -d, -f1-2
 
-stage "the core tests under qemu-$qemu"
+stage "the core tests${qemu:+ under qemu-$qemu}"
 status=0
 root_run "$root" ctest --test-dir /build -L core -j "$jobs" --output-on-failure >"$out/test.log" 2>&1 || status=$?
 grep -E 'tests passed|tests failed' "$out/test.log" || true
