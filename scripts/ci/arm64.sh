@@ -66,10 +66,17 @@ trixie_qemu() {
   sed -n 's/^interpreter /binfmt_misc: arm64 programs run under /p' /proc/sys/fs/binfmt_misc/vantorel-aarch64
 }
 
+# The package build, and the golden replay among its tests.
+package_build() {
+  scripts/ci/package-in-clean-root.sh "$out/package" "$suite" || return 1
+  grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: GoldenCases\.EveryResultIsTheX87One .* Passed' "$out/package/build.log" ||
+    { echo "arm64.sh: the golden replay did not run or pass in the package build" >&2; return 1; }
+}
+
 stages=("qemu-user from Debian 13" "arm64 package build" "arm64 autopkgtest")
 export ROOT_ARCH=arm64
 run_stage "${stages[0]}" trixie_qemu &&
-  run_stage "${stages[1]}" scripts/ci/package-in-clean-root.sh "$out/package" "$suite" &&
+  run_stage "${stages[1]}" package_build &&
   run_stage "${stages[2]}" scripts/ci/autopkgtest-in-fresh-root.sh "$out/package" "$out/autopkgtest" "$suite" ||
   true
 echo "==== stage times"

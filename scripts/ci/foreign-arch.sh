@@ -104,6 +104,15 @@ if [[ $status -ne 0 ]]; then
   exit 1
 fi
 passed=$(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$out/test.log")
-golden=$(grep -ci 'golden' "$out/test.log" || true)
+
+# The golden replay's own count, which CTest shows only when asked.
+stage "the golden replay"
+root_run "$root" ctest --test-dir /build -R '^GoldenCases\.' -V >"$out/golden.log" 2>&1 || true
+golden=$(grep -o 'replayed [0-9]* golden cases, [0-9]* differences' "$out/golden.log" || true)
+if [[ ! "$golden" =~ ^replayed\ [1-9][0-9]*\ golden\ cases,\ 0\ differences$ ]]; then
+  tail -n 40 "$out/golden.log" >&2
+  echo "foreign-arch.sh: no clean golden replay on $arch; the log is $out/golden.log" >&2
+  exit 1
+fi
 stage "done"
-echo "foreign-arch $arch ($suite): ${passed:-?} core tests passed (lines naming the golden replay: $golden)"
+echo "foreign-arch $arch ($suite): ${passed:-?} core tests passed; $golden"
