@@ -63,7 +63,7 @@ trixie_qemu() {
   root_cleanup "$qroot"
   "$work/qemu-aarch64" --version | head -n 1
   root_binfmt aarch64 "$work/qemu-aarch64"
-  sed -n 's/^interpreter /binfmt_misc: arm64 programs run under /p' /proc/sys/fs/binfmt_misc/vantorel-aarch64
+  sed -n 's/^interpreter /binfmt_misc: arm64 programs run under /p' "/proc/sys/fs/binfmt_misc/vantorel-aarch64-$$"
 }
 
 # The package build, and the golden replay among its tests.

@@ -45,7 +45,7 @@
 #   root_binfmt NAME QEMU
 #       Registers QEMU (a static qemu-user program) in binfmt_misc for the
 #       programs of qemu's NAME (aarch64, arm, ...), under the name
-#       vantorel-NAME, with the F flag (the kernel opens QEMU now, so it runs
+#       vantorel-NAME-PID, with the F flag (the kernel opens QEMU now, so it runs
 #       inside any root); mounts binfmt_misc first if it is not. The kernel
 #       tries the newest entry first, so it takes over from the machine's own
 #       qemu-NAME entry while it is there; root_cleanup_all removes it again.
@@ -253,7 +253,8 @@ root_binfmt() {
   mask=$(sed -n 's/^mask //p' "/usr/share/binfmts/qemu-$name")
   [[ -n "$magic" && -n "$mask" ]] || { echo "root_binfmt: no /usr/share/binfmts/qemu-$name" >&2; return 1; }
   [[ -e $dir/register ]] || mount -t binfmt_misc binfmt_misc "$dir"
-  [[ -e $dir/vantorel-$name ]] && echo -1 >"$dir/vantorel-$name"
-  printf ':vantorel-%s:M::%s:%s:%s:F\n' "$name" "$magic" "$mask" "$qemu" >"$dir/register"
-  ROOT_BINFMTS+=("$dir/vantorel-$name")
+  # One entry per run (its process id in the name), so that runs side by
+  # side each remove only their own.
+  printf ':vantorel-%s-%s:M::%s:%s:%s:F\n' "$name" "$$" "$magic" "$mask" "$qemu" >"$dir/register"
+  ROOT_BINFMTS+=("$dir/vantorel-$name-$$")
 }
