@@ -1,6 +1,6 @@
 # Decides the core's arithmetic (VANTOREL_EXTENDED) and finds GNU MPFR.
 # Sets VANTOREL_X86 (the target's long double is x87 extended),
-# VANTOREL_HAVE_MPFR (with the imported target Vantorel::MPFR) and
+# VANTOREL_HAVE_MPFR (with the imported target MPFR::MPFR) and
 # VANTOREL_EXTENDED_USED ("native" or "emulated").
 include(CheckCXXSourceCompiles)
 
@@ -14,17 +14,9 @@ check_cxx_source_compiles([=[
 int main() { return 0; }
 ]=] VANTOREL_X86)
 
-find_path(MPFR_INCLUDE_DIR mpfr.h)
-find_library(MPFR_LIBRARY mpfr)
-find_library(GMP_LIBRARY gmp)
-if(MPFR_INCLUDE_DIR AND MPFR_LIBRARY AND GMP_LIBRARY)
-  set(VANTOREL_HAVE_MPFR ON)
-  add_library(Vantorel::MPFR INTERFACE IMPORTED)
-  target_include_directories(Vantorel::MPFR INTERFACE ${MPFR_INCLUDE_DIR})
-  target_link_libraries(Vantorel::MPFR INTERFACE ${MPFR_LIBRARY} ${GMP_LIBRARY})
-else()
-  set(VANTOREL_HAVE_MPFR OFF)
-endif()
+list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})
+find_package(MPFR)
+set(VANTOREL_HAVE_MPFR ${MPFR_FOUND})
 
 if(VANTOREL_EXTENDED STREQUAL "auto")
   if(VANTOREL_X86)
