@@ -160,8 +160,20 @@ std::vector<Fields> GenerateOperationCases(std::uint64_t seed, int perKind) {
     return cases;
 }
 
+std::uint64_t Fnv1a(std::string_view text, std::uint64_t hash) {
+    for (char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001B3u;
+    }
+    return hash;
+}
+
 std::vector<Fields> GenerateCases(std::uint64_t seed, int perKind) {
     std::vector<Fields> cases = GenerateOperationCases(seed, perKind);
+    for (int i = 1; i <= GoldenDigests; ++i) {
+        cases.push_back({"digest", std::to_string(seed + static_cast<std::uint64_t>(i)),
+                         std::to_string(GoldenDigestRounds)});
+    }
     // The worked examples and the edges.
     const Fields fixed[] = {
         {"convert", "1", "30", "", "100", "69.9"},
