@@ -7,11 +7,14 @@
 // precision of 64 bits within the x87 exponent range (subnormals included),
 // rounding to nearest with ties to even, so its result has the very bits an
 // x87 unit gives. Negation, comparisons, classification, magnitude, binary
-// exponent and the conversion to an integer read the bits directly. Nothing
-// allocates.
+// exponent and the conversion to an integer read the bits directly. A value
+// is its 10 bytes and holds no memory: MPFR works on copies of them on the
+// stack (its custom interface).
 //
 // NaNs are NaNs: their sign and payload are not those an x87 unit would give
-// (nothing here tells one NaN from another).
+// (nothing here tells one NaN from another). Only the encodings an x87 unit
+// produces are expected; the ones it rejects as invalid operands
+// (unnormals, pseudo-denormals) are not.
 
 #include "X87Bits.h"
 

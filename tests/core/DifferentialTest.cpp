@@ -12,7 +12,9 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <mpfr.h>
 #include <string>
+#include <type_traits>
 
 // The two builds of the core, each in its own namespace.
 namespace vantorel::native {
@@ -43,20 +45,104 @@ class Differences {
 public:
     explicit Differences(const char* what) : what_(what) {}
     ~Differences() {
-        std::printf("%-8s %9lld compared, %lld differences\n", what_, compared_, differences_);
+        std::printf("%-8s %9lld compared%s, %lld differences\n", what_, compared_, notes_.c_str(),
+                    differences_);
         EXPECT_EQ(differences_, 0) << what_;
     }
-    void Check(bool same, const std::string& description) {
+    template <typename Describe> void Check(bool same, Describe describe) {
         ++compared_;
         if (!same && ++differences_ <= 10) {
-            ADD_FAILURE() << what_ << ": " << description;
+            if constexpr (std::is_invocable_v<Describe>) {
+                ADD_FAILURE() << what_ << ": " << describe();
+            } else {
+                ADD_FAILURE() << what_ << ": " << describe;
+            }
         }
     }
+    void Note(const std::string& note) { notes_ += note; }
 
 private:
     const char* what_;
+    std::string notes_;
     long long compared_ = 0;
     long long differences_ = 0;
+};
+
+// What the operands of a test made the rounding do: the test is only as
+// good as the number of exact ties, subnormal ties and range edges it met.
+// The exact result comes from MPFR at 256 bits (in its own wide range), so
+// a sum of far-apart operands counts as no tie even where it is one: the
+// counts are lower bounds.
+class RoundingCensus {
+public:
+    using Op = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t);
+
+    RoundingCensus() { mpfr_inits2(256, x_, y_, exact_, scaled_, static_cast<mpfr_ptr>(nullptr)); }
+    ~RoundingCensus() { mpfr_clears(x_, y_, exact_, scaled_, static_cast<mpfr_ptr>(nullptr)); }
+    RoundingCensus(const RoundingCensus&) = delete;
+    RoundingCensus& operator=(const RoundingCensus&) = delete;
+
+    void Count(X87Bits a, X87Bits b, Op op, X87Bits result) {
+        const int exponent = result.signExponent & X87ExponentMask;
+        if (exponent == X87ExponentMask) {
+            overflows_ += IsFiniteBits(a) && IsFiniteBits(b);
+            return;
+        }
+        if (exponent == 0) {
+            result.significand == 0 ? ++zeros_ : ++subnormals_;
+        }
+        if (!IsFiniteBits(a) || !IsFiniteBits(b)) {
+            return;
+        }
+        Set(x_, a);
+        Set(y_, b);
+        if (op(exact_, x_, y_, MPFR_RNDN) != 0 || mpfr_zero_p(exact_)) {
+            return;
+        }
+        // The place of the last bit kept: 64 bits below the top one, or the
+        // subnormals' fixed last place 2^-16445.
+        long ulp = mpfr_get_exp(exact_) - 64;
+        const bool subnormal = mpfr_get_exp(exact_) <= 1 - X87Bias; // below 2^-16382
+        if (subnormal) {
+            ulp = -16445;
+        }
+        // A tie: the exact result over half a unit is an odd integer.
+        mpfr_mul_2si(scaled_, exact_, -(ulp - 1), MPFR_RNDN);
+        if (!mpfr_integer_p(scaled_)) {
+            return;
+        }
+        mpfr_div_2ui(scaled_, scaled_, 1, MPFR_RNDN);
+        if (!mpfr_integer_p(scaled_)) {
+            subnormal ? ++subnormalTies_ : ++ties_;
+        }
+    }
+
+    std::string Summary() const {
+        return ": " + std::to_string(ties_) + " exact ties, " + std::to_string(subnormalTies_) +
+               " subnormal ties, " + std::to_string(subnormals_) + " subnormal, " +
+               std::to_string(zeros_) + " zero and " + std::to_string(overflows_) +
+               " overflowing results";
+    }
+
+private:
+    static bool IsFiniteBits(X87Bits v) {
+        return (v.signExponent & X87ExponentMask) != X87ExponentMask;
+    }
+    static void Set(mpfr_ptr x, X87Bits v) {
+        const int exponent = v.signExponent & X87ExponentMask;
+        mpfr_set_uj_2exp(x, v.significand, (exponent == 0 ? 1 : exponent) - X87Bias - 63,
+                         MPFR_RNDN);
+        if (v.signExponent & X87SignBit) {
+            mpfr_neg(x, x, MPFR_RNDN);
+        }
+    }
+
+    mpfr_t x_, y_, exact_, scaled_;
+    long long ties_ = 0;
+    long long subnormalTies_ = 0;
+    long long subnormals_ = 0;
+    long long zeros_ = 0;
+    long long overflows_ = 0;
 };
 
 long double Native(X87Bits bits) {
@@ -67,41 +153,46 @@ EmulatedExtended Emulated(X87Bits bits) {
 }
 
 template <typename NativeOp, typename EmulatedOp>
-void CompareBinary(const char* name, char kind, NativeOp nativeOp, EmulatedOp emulatedOp) {
+void CompareBinary(const char* name, char kind, RoundingCensus::Op exactOp, NativeOp nativeOp,
+                   EmulatedOp emulatedOp) {
     Differences differences(name);
+    RoundingCensus census;
     Random r(Seed ^ static_cast<std::uint64_t>(kind));
     for (int i = 0; i < OperandsPerOperation; ++i) {
         const X87Bits a = Operand(r);
         const X87Bits b = Partner(r, a, kind);
         const X87Bits native = NativeToX87(nativeOp(Native(a), Native(b)));
         const X87Bits emulated = emulatedOp(Emulated(a), Emulated(b)).Bits();
-        differences.Check(Same(native, emulated), BitsText(a) + " " + name + " " + BitsText(b) +
-                                                      ": x87 " + BitsText(native) + ", emulated " +
-                                                      BitsText(emulated));
+        census.Count(a, b, exactOp, native);
+        differences.Check(Same(native, emulated), [&] {
+            return BitsText(a) + " " + name + " " + BitsText(b) + ": x87 " + BitsText(native) +
+                   ", emulated " + BitsText(emulated);
+        });
     }
+    differences.Note(census.Summary());
 }
 
 TEST(Differential, Addition) {
     CompareBinary(
-        "add", '+', [](long double a, long double b) { return a + b; },
+        "add", '+', mpfr_add, [](long double a, long double b) { return a + b; },
         [](EmulatedExtended a, EmulatedExtended b) { return a + b; });
 }
 
 TEST(Differential, Subtraction) {
     CompareBinary(
-        "sub", '+', [](long double a, long double b) { return a - b; },
+        "sub", '+', mpfr_sub, [](long double a, long double b) { return a - b; },
         [](EmulatedExtended a, EmulatedExtended b) { return a - b; });
 }
 
 TEST(Differential, Multiplication) {
     CompareBinary(
-        "mul", '*', [](long double a, long double b) { return a * b; },
+        "mul", '*', mpfr_mul, [](long double a, long double b) { return a * b; },
         [](EmulatedExtended a, EmulatedExtended b) { return a * b; });
 }
 
 TEST(Differential, Division) {
     CompareBinary(
-        "div", '/', [](long double a, long double b) { return a / b; },
+        "div", '/', mpfr_div, [](long double a, long double b) { return a / b; },
         [](EmulatedExtended a, EmulatedExtended b) { return a / b; });
 }
 

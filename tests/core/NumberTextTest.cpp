@@ -92,7 +92,7 @@ TEST(ParseStrictNumber, EachPowerOfTenFactorIsTheNearestExtended) {
     // needs one factor the result must be the correctly rounded power. The
     // reference is the x87 compiler's own rounding of the literal, so this
     // runs where long double is x87 extended; elsewhere the golden cases
-    // made there hold these texts too.
+    // (GoldenCases) hold each of these texts with its x87 result.
 #if VANTOREL_EXTENDED_EMULATED
     GTEST_SKIP() << "needs native x87 long double literals";
 #else

@@ -163,6 +163,30 @@ std::string RunCase(const Fields& f) {
     if (kind == "convert" && f.size() == 6) {
         return RunConvert(f);
     }
+    if (kind == "digest" && f.size() == 3) {
+        std::uint64_t seed = 0;
+        int rounds = 0;
+        for (char c : f[1]) {
+            if (c < '0' || c > '9') {
+                return bad;
+            }
+            seed = seed * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        if (f[1].empty() || f[1].size() > 19 || !Integer(f[2], rounds)) {
+            return bad;
+        }
+        std::uint64_t hash = cases::Fnv1a("");
+        std::size_t count = 0;
+        for (const Fields& c : cases::GenerateOperationCases(seed, rounds)) {
+            hash = cases::Fnv1a(RunCase(c), hash);
+            hash = cases::Fnv1a("\n", hash);
+            ++count;
+        }
+        char text[64];
+        std::snprintf(text, sizeof text, "%016llX over %zu results",
+                      static_cast<unsigned long long>(hash), count);
+        return text;
+    }
     return bad;
 }
 

@@ -160,8 +160,20 @@ std::vector<Fields> GenerateOperationCases(std::uint64_t seed, int perKind) {
     return cases;
 }
 
+std::uint64_t Fnv1a(std::string_view text, std::uint64_t hash) {
+    for (char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001B3u;
+    }
+    return hash;
+}
+
 std::vector<Fields> GenerateCases(std::uint64_t seed, int perKind) {
     std::vector<Fields> cases = GenerateOperationCases(seed, perKind);
+    for (int i = 1; i <= GoldenDigests; ++i) {
+        cases.push_back({"digest", std::to_string(seed + static_cast<std::uint64_t>(i)),
+                         std::to_string(GoldenDigestRounds)});
+    }
     // The worked examples and the edges.
     const Fields fixed[] = {
         {"convert", "1", "30", "", "100", "69.9"},
@@ -179,7 +191,21 @@ std::vector<Fields> GenerateCases(std::uint64_t seed, int perKind) {
         {"format", "4076:8000000000000000", "6", "2"},
     };
     cases.insert(cases.end(), std::begin(fixed), std::end(fixed));
-    for (int k = 0; k < 5120; k += (k < 64 ? 1 : 97)) {
+    // Each power-of-ten factor alone (10^k, 10^32k, 10^512k), then mixed ones.
+    std::vector<int> powers;
+    for (int k = 0; k < 64; ++k) {
+        powers.push_back(k);
+    }
+    for (int k = 2; k < 16; ++k) {
+        powers.push_back(32 * k);
+    }
+    for (int k = 1; k < 10; ++k) {
+        powers.push_back(512 * k);
+    }
+    for (int k = 97; k < 5120; k += 97) {
+        powers.push_back(k);
+    }
+    for (int k : powers) {
         cases.push_back({"strict", "1E" + std::to_string(k)});
         cases.push_back({"strict", "1E-" + std::to_string(k)});
     }

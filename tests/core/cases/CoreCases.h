@@ -17,6 +17,9 @@
 //   convert FROMMPG MPG LITRES DISTANCE PPLITRE
 //                            Convert() on the fake window: the boxes, the
 //                            price, the direction, the dialogs and any error
+//   digest SEED N            the FNV-1a hash of the results of
+//                            GenerateOperationCases(SEED, N), in order:
+//                            many operations in one line of the golden file
 //
 // A and B are x87 bits as "SSEE:SSSSSSSSSSSSSSSS" (sign and exponent, then
 // the significand, in hexadecimal).
@@ -47,11 +50,18 @@ bool ParseLine(std::string_view line, Fields& fields, std::string& result);
 // The seed and size of the golden file.
 inline constexpr std::uint64_t GoldenSeed = 20270103;
 inline constexpr int GoldenCasesPerKind = 400;
+// The golden file's digests: this many lines of this many operation rounds
+// (ten cases each) from GoldenSeed + 1, + 2, ...
+inline constexpr int GoldenDigests = 10;
+inline constexpr int GoldenDigestRounds = 5000;
 
 // `perKind` random cases of each kind from `seed`, plus the fixed cases that
 // every run includes (the worked examples and the edges).
 std::vector<Fields> GenerateCases(std::uint64_t seed, int perKind);
 // The arithmetic cases alone.
 std::vector<Fields> GenerateOperationCases(std::uint64_t seed, int perKind);
+
+// 64-bit FNV-1a, continued from `hash`.
+std::uint64_t Fnv1a(std::string_view text, std::uint64_t hash = 0xCBF29CE484222325u);
 
 } // namespace vantorel::cases

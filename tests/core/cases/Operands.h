@@ -153,7 +153,17 @@ inline X87Bits Partner(Random& r, const X87Bits& a, char op) {
     }
     // a*b: ea + eb - bias; a/b: ea - eb + bias.
     const int eb = op == '*' ? target - ea + X87Bias : ea - target + X87Bias;
-    return Normal(r, eb, eb);
+    X87Bits b = Normal(r, eb, eb);
+    if (r.Chance(30) && (b.signExponent & X87ExponentMask) != 0) {
+        // A power of two or a short significand (1.5, 1.25, 1.75): exact
+        // products and quotients, so that the rounding into the subnormal
+        // range meets its ties.
+        static constexpr std::uint64_t Short[] = {
+            X87IntegerBit, X87IntegerBit | X87IntegerBit >> 1, X87IntegerBit | X87IntegerBit >> 2,
+            X87IntegerBit | X87IntegerBit >> 1 | X87IntegerBit >> 2};
+        b.significand = Short[r.Below(4)];
+    }
+    return b;
 }
 
 // A text for the readers: digits, points, signs, exponents and blanks in

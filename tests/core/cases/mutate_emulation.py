@@ -2,13 +2,16 @@
 """Breaks the emulated x87 arithmetic in one way at a time and checks that
 the differential test notices each break.
 
-    tests/core/cases/mutate_emulation.py BUILD-DIR [NAME...]
+    tests/core/cases/mutate_emulation.py [--golden] BUILD-DIR [NAME...]
 
 BUILD-DIR is a configured build (x86 with MPFR, so that it has
 vantorel_differential_tests). Each mutation replaces one text of a source
 that must occur there exactly once, rebuilds the test, runs it and expects
-it to fail; the source is put back afterwards, whatever happens. Exits
-non-zero when a mutation survives or cannot be applied.
+it to fail; the source is put back afterwards, whatever happens. With
+--golden the test is the replay of the golden cases instead (GoldenCases in
+vantorel_core_tests), in a build whose core is emulated
+(-DVANTOREL_EXTENDED=emulated), as on other architectures. Exits non-zero
+when a mutation survives or cannot be applied.
 """
 import pathlib
 import re
@@ -65,9 +68,16 @@ def main():
     if len(sys.argv) < 2:
         print(__doc__, file=sys.stderr)
         return 2
-    build = pathlib.Path(sys.argv[1]).resolve()
-    wanted = sys.argv[2:]
-    test = build / "tests/core/vantorel_differential_tests"
+    args = sys.argv[1:]
+    golden = args[:1] == ["--golden"]
+    if golden:
+        args = args[1:]
+    build = pathlib.Path(args[0]).resolve()
+    wanted = args[1:]
+    target = "vantorel_core_tests" if golden else "vantorel_differential_tests"
+    test = build / "tests/core" / target
+    test_args = ["--gtest_brief=1"] + (["--gtest_filter=GoldenCases.*"] if golden else [])
+    suite = "GoldenCases" if golden else "Differential"
     survived = 0
     for name, file, text, replacement in MUTATIONS:
         if wanted and name not in wanted:
@@ -80,16 +90,15 @@ def main():
             continue
         try:
             path.write_text(original.replace(text, replacement))
-            built = run(["cmake", "--build", str(build), "--target",
-                         "vantorel_differential_tests", "--parallel", "4"])
+            built = run(["cmake", "--build", str(build), "--target", target, "--parallel", "4"])
             if built.returncode != 0:
                 print(f"DOES NOT BUILD {name}")
                 print(built.stdout[-2000:])
                 survived += 1
                 continue
-            result = run([str(test), "--gtest_brief=1"])
+            result = run([str(test)] + test_args)
             failing = sorted({m.group(1) for m in re.finditer(
-                r"^\[  FAILED  \] Differential\.(\w+)", result.stdout, re.M)})
+                r"^\[  FAILED  \] " + suite + r"\.(\w+)", result.stdout, re.M)})
             if result.returncode == 0:
                 print(f"SURVIVED      {name}")
                 survived += 1
@@ -99,8 +108,7 @@ def main():
         finally:
             path.write_text(original)
     # Leave the build as the sources are.
-    run(["cmake", "--build", str(build), "--target", "vantorel_differential_tests",
-         "--parallel", "4"])
+    run(["cmake", "--build", str(build), "--target", target, "--parallel", "4"])
     return 1 if survived else 0
 
 
