@@ -10,8 +10,10 @@
 #include "tests/core/cases/CoreCases.h"
 #include "tests/core/cases/Operands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <mpfr.h>
 #include <string>
 #include <type_traits>
@@ -225,10 +227,15 @@ TEST(Differential, UnaryOperationsComparisonsAndClasses) {
         const X87Bits b = r.Chance(10) ? a : Partner(r, a, '+');
         const long double nb = Native(b);
         const EmulatedExtended eb = Emulated(b);
-        compare.Check((n < nb) == (e < eb) && (n == nb) == (e == eb) && (n > nb) == (e > eb) &&
-                          (n <= nb) == (e <= eb) && (n >= nb) == (e >= eb) &&
-                          (n != nb) == (e != eb),
-                      what + " <=> " + BitsText(b));
+        // Each comparison in a variable of its own: GCC 12 for i386 at -O2
+        // gets one expression comparing all six of them wrong for a NaN,
+        // though each one alone is right on both sides.
+        const bool nativeOrder[] = {(n < nb), (n == nb), (n > nb), (n <= nb), (n >= nb), (n != nb)};
+        const bool emulatedOrder[] = {(e < eb),  (e == eb), (e > eb),
+                                      (e <= eb), (e >= eb), (e != eb)};
+        compare.Check(
+            std::equal(std::begin(nativeOrder), std::end(nativeOrder), std::begin(emulatedOrder)),
+            [&] { return what + " <=> " + BitsText(b); });
     }
 }
 
