@@ -54,7 +54,7 @@ run_stage() {
 # from a minimal trixie root that is deleted again at once.
 trixie_qemu() {
   local qroot=$work/qemu-root bin
-  ROOT_ARCH= make_root trixie "$qroot" qemu-user-static >"$work/qemu-root.log" 2>&1 ||
+  ROOT_ARCH='' make_root trixie "$qroot" qemu-user-static >"$work/qemu-root.log" 2>&1 ||
     { tail -n 30 "$work/qemu-root.log" >&2; return 1; }
   for bin in "$qroot/usr/bin/qemu-aarch64-static" "$qroot/usr/bin/qemu-aarch64"; do
     [[ -f "$bin" ]] && break

@@ -28,7 +28,7 @@ case $arch in
   s390x) triplet=s390x-linux-gnu qemu=s390x processor=s390x ;;
   riscv64) triplet=riscv64-linux-gnu qemu=riscv64 processor=riscv64 ;;
   # x86's 32-bit programs run on this machine's own processor.
-  i386) triplet=i686-linux-gnu qemu= processor=i686 ;;
+  i386) triplet=i686-linux-gnu qemu='' processor=i686 ;;
   *) echo "$0: no cross build set up for $arch" >&2; exit 64 ;;
 esac
 default_suite=bookworm
