@@ -4,19 +4,12 @@
 #include "NumberText.h"
 #include "Real6.h"
 
-#include <cmath>
-
 namespace vantorel {
+inline namespace VANTOREL_CORE_FLAVOUR {
 
 namespace {
 
-// 282.5 litres per 100 km make 1 mile per imperial gallon.
-constexpr Extended Factor = 282.5L;
-constexpr Extended ReciprocalFactor = 1.0L / 282.5L; // correctly rounded
-constexpr Extended One = 1.0L;
-// 1.6 km to the mile, consumption per 100 km, 100 pence to the pound.
-constexpr Extended CostFactor = 1.6e-4L;
-constexpr Extended Floor = 0.0L;
+using namespace ConvertConstants;
 
 // Goes through the working real, as every stored value does.
 Extended Stored(Extended value) {
@@ -48,7 +41,7 @@ void Convert(ConverterView& view) {
     const Extended distance = ParseLocaleNumber(view.BoxText(Box::distance));
     const Extended pricePerLitre = ParseLocaleNumber(view.BoxText(Box::pplitre));
     const Extended litresPrice = pricePerLitre * distance;
-    if (!std::isfinite(litresPrice)) {
+    if (!IsFinite(litresPrice)) {
         throw OverflowError();
     }
     // The litres box always holds a "." text here: the one FormatFixed just
@@ -60,4 +53,5 @@ void Convert(ConverterView& view) {
     view.SetPriceCaption(std::string(CurrencyPrefix) + FormatFixed(cost, 6, 2));
 }
 
+} // namespace VANTOREL_CORE_FLAVOUR
 } // namespace vantorel

@@ -1,6 +1,7 @@
 #include "Errors.h"
 
 namespace vantorel {
+inline namespace VANTOREL_CORE_FLAVOUR {
 
 namespace {
 
@@ -43,4 +44,5 @@ std::string ShortenedForDisplay(std::string_view text, std::size_t limit) {
     return shortened;
 }
 
+} // namespace VANTOREL_CORE_FLAVOUR
 } // namespace vantorel

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Extended.h" // the core's namespace
+
 #include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace vantorel {
+inline namespace VANTOREL_CORE_FLAVOUR {
 
 // Texts longer than this many characters are too long to read in a message.
 inline constexpr std::size_t ReadableTextLength = 100;
@@ -49,4 +52,5 @@ public:
     OverflowError() : std::runtime_error("Floating point overflow") {}
 };
 
+} // namespace VANTOREL_CORE_FLAVOUR
 } // namespace vantorel

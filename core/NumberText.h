@@ -10,6 +10,7 @@
 #include <string_view>
 
 namespace vantorel {
+inline namespace VANTOREL_CORE_FLAVOUR {
 
 struct StrictNumber {
     Extended value = 0;
@@ -51,4 +52,5 @@ void SetDecimalSeparatorSource(DecimalSeparatorSource source);
 // start-up and again whenever the user's settings change.
 void LoadNumberSettings();
 
+} // namespace VANTOREL_CORE_FLAVOUR
 } // namespace vantorel

@@ -2,10 +2,8 @@
 
 #include "Errors.h"
 
-#include <cmath>
-#include <cstring>
-
 namespace vantorel {
+inline namespace VANTOREL_CORE_FLAVOUR {
 
 namespace {
 
@@ -13,40 +11,25 @@ constexpr int Bias = 129;
 constexpr int FractionBits = 39;
 constexpr std::uint64_t FractionMask = (std::uint64_t{1} << FractionBits) - 1;
 
-// The x87 extended format in memory: a 64-bit significand with an explicit
-// integer bit, then 15 exponent bits (bias 16383) under the sign bit.
-struct ExtendedBits {
-    std::uint64_t significand;
-    std::uint16_t signAndExponent;
-};
-
-ExtendedBits BitsOf(Extended value) {
-    ExtendedBits bits{};
-    std::memcpy(&bits.significand, &value, sizeof bits.significand);
-    std::memcpy(&bits.signAndExponent, reinterpret_cast<const unsigned char*>(&value) + 8,
-                sizeof bits.signAndExponent);
-    return bits;
-}
-
 } // namespace
 
 Real6 Real6::FromExtended(Extended value) {
-    if (!std::isfinite(value)) {
+    if (!IsFinite(value)) {
         throw OverflowError();
     }
     if (value == 0) {
         return Real6();
     }
-    const ExtendedBits bits = BitsOf(value);
-    const bool negative = (bits.signAndExponent & 0x8000) != 0;
-    const int exponent = bits.signAndExponent & 0x7FFF;
+    const X87Bits bits = ToX87(value);
+    const bool negative = (bits.signExponent & X87SignBit) != 0;
+    const int exponent = bits.signExponent & X87ExponentMask;
     if (exponent == 0) {
         // A subnormal extended number is far below 2^-128.
         return Real6();
     }
 
     // value = significand / 2^63 * 2^power, significand's top bit set.
-    int power = exponent - 16383;
+    int power = exponent - X87Bias;
     std::uint64_t kept = bits.significand >> 24; // the top 40 bits
     if ((bits.significand >> 23) & 1) {
         ++kept; // halves round away from zero
@@ -87,17 +70,12 @@ Extended Real6::ToExtended() const {
     fraction &= FractionMask;
     // Every Real6 is a normal extended number: the integer bit, the 39
     // fraction bits at the top of the significand, the exponent rebiased.
-    ExtendedBits bits{};
-    bits.significand = (std::uint64_t{1} << 63) | (fraction << 24);
-    bits.signAndExponent = static_cast<std::uint16_t>(bytes_[0] - Bias + 16383);
+    std::uint16_t signExponent = static_cast<std::uint16_t>(bytes_[0] - Bias + X87Bias);
     if (bytes_[5] & 0x80) {
-        bits.signAndExponent |= 0x8000;
+        signExponent |= X87SignBit;
     }
-    Extended value = 0;
-    std::memcpy(&value, &bits.significand, sizeof bits.significand);
-    std::memcpy(reinterpret_cast<unsigned char*>(&value) + 8, &bits.signAndExponent,
-                sizeof bits.signAndExponent);
-    return value;
+    return FromX87(signExponent, X87IntegerBit | (fraction << 24));
 }
 
+} // namespace VANTOREL_CORE_FLAVOUR
 } // namespace vantorel

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 namespace vantorel {
+inline namespace VANTOREL_CORE_FLAVOUR {
 
 // The 6-byte working real through which every source, converted and cost value
 // passes before it is written out.
@@ -39,4 +40,5 @@ private:
     Bytes bytes_{};
 };
 
+} // namespace VANTOREL_CORE_FLAVOUR
 } // namespace vantorel

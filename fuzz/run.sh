@@ -15,7 +15,7 @@ fi
 build=$1
 seconds=$2
 here=$(cd "$(dirname "$0")" && pwd)
-targets=(fuzz_parse_strict fuzz_parse_locale fuzz_format_fixed fuzz_convert)
+targets=(fuzz_parse_strict fuzz_parse_locale fuzz_format_fixed fuzz_convert fuzz_differential)
 
 for t in "${targets[@]}"; do
   if [[ ! -x "$build/fuzz/$t" ]]; then

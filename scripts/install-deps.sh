@@ -69,10 +69,20 @@ first_meeting() {
   return 1
 }
 
+# The version of NAME installed for this machine's own architecture (or for
+# all), empty when it is not installed. With a foreign architecture added
+# (dpkg --add-architecture), dpkg-query prints one line for each
+# architecture a package is known in; only the native one counts here, as
+# apt-get installs the native one.
+native_arch=$(dpkg --print-architecture)
 installed_version() {
-  local status
-  status=$(dpkg-query -W -f='${Status} ${Version}' "$1" 2>/dev/null || true)
-  if [[ "$status" == "install ok installed "* ]]; then echo "${status#install ok installed }"; fi
+  local arch status version
+  while IFS='|' read -r arch status version; do
+    if [[ ( "$arch" == "$native_arch" || "$arch" == all ) && "$status" == "install ok installed" ]]; then
+      echo "$version"
+      return
+    fi
+  done < <(dpkg-query -W -f='${Architecture}|${Status}|${Version}\n' "$1" 2>/dev/null || true)
 }
 
 candidate_version() {

@@ -23,10 +23,18 @@ namespace {
 // What the program formats: results near everyday consumptions and prices,
 // halves at the second decimal, tiny and negative values, large ones and one
 // in scientific form.
-const std::vector<Extended> FormatValues = {
-    282.5L / 30, 0.5L,  12.345L, 123.456L, 0.005L,  0.004L, 1118.4L, 10.54L,  -5.59L,
-    35.31L,      0.28L, 9.999L,  1234.5L,  2.8e37L, 1e20L,  1e-30L,  -0.001L, 315.95L,
-};
+// (Read from texts, so that they are the same numbers whichever arithmetic
+// the core was built with.)
+std::vector<Extended> Values(std::initializer_list<const char*> texts) {
+    std::vector<Extended> values;
+    for (const char* text : texts) {
+        values.push_back(ParseStrictNumber(text).value);
+    }
+    return values;
+}
+const std::vector<Extended> FormatValues = Values(
+    {"9.4166666666666666667", "0.5", "12.345", "123.456", "0.005", "0.004", "1118.4", "10.54",
+     "-5.59", "35.31", "0.28", "9.999", "1234.5", "2.8e37", "1e20", "1e-30", "-0.001", "315.95"});
 
 // Texts both readers accept: what users type and what the program writes
 // back, plus long digit strings, far exponents and the bare point.
@@ -86,6 +94,8 @@ void BM_FormatFixed(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatFixed);
 
+#if !VANTOREL_EXTENDED_EMULATED
+// glibc's counterparts, for the native long double.
 void BM_snprintf_Lf(benchmark::State& state) {
     std::size_t i = 0;
     for (auto _ : state) {
@@ -98,17 +108,21 @@ void BM_snprintf_Lf(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_snprintf_Lf);
+#endif
 
+#if !VANTOREL_EXTENDED_EMULATED
 // glibc's reader over the same texts as the reader it is compared with.
 void BM_strtold(benchmark::State& state, const std::vector<std::string>& texts) {
     std::size_t i = 0;
     for (auto _ : state) {
         char* end = nullptr;
-        Extended v = std::strtold(Next(texts, i).c_str(), &end);
+        long double v = std::strtold(Next(texts, i).c_str(), &end);
         benchmark::DoNotOptimize(v);
         benchmark::DoNotOptimize(end);
     }
 }
+
+#endif
 
 void BM_ParseStrictNumber(benchmark::State& state) {
     std::size_t i = 0;
@@ -119,7 +133,9 @@ void BM_ParseStrictNumber(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseStrictNumber);
 
+#if !VANTOREL_EXTENDED_EMULATED
 BENCHMARK_CAPTURE(BM_strtold, StrictTexts, StrictTexts);
+#endif
 
 void BM_ParseLocaleNumber(benchmark::State& state) {
     std::size_t i = 0;
@@ -130,7 +146,9 @@ void BM_ParseLocaleNumber(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseLocaleNumber);
 
+#if !VANTOREL_EXTENDED_EMULATED
 BENCHMARK_CAPTURE(BM_strtold, LocaleTexts, LocaleTexts);
+#endif
 
 void BM_ParseLocaleNumber_Rejected(benchmark::State& state) {
     std::size_t i = 0;
@@ -145,7 +163,9 @@ void BM_ParseLocaleNumber_Rejected(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseLocaleNumber_Rejected);
 
+#if !VANTOREL_EXTENDED_EMULATED
 BENCHMARK_CAPTURE(BM_strtold, Rejected, RejectedTexts);
+#endif
 
 using FakeWindow = vantorel::testing::FakeConverterView;
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Runs the core benchmark (or reads its JSON output) and prints, besides the
-times, the ratio of each of the core's functions to its glibc counterpart.
-A ratio above 1 means ours is slower.
+"""Runs a core benchmark (or reads its JSON output) and prints, besides the
+times, the ratio of each of the core's functions to its glibc counterpart
+(vantorel_core_bench) or of the emulated arithmetic to the native one
+(vantorel_arithmetic_bench, benchmarks named ".../emulated" and
+".../native"). A ratio above 1 means the first is slower.
 
-    bench/core/ratios.py <vantorel_core_bench> [benchmark options...]
+    bench/core/ratios.py <vantorel_core_bench|vantorel_arithmetic_bench> [benchmark options...]
     bench/core/ratios.py <results.json>
 """
 import json
@@ -54,13 +56,14 @@ def main():
     t = times(load(sys.argv[1:]))
     # Registration order, whatever order an interleaved run reported them in.
     order = [n for pair in PAIRS for n in (pair[1], pair[3])] + ["BM_Convert"]
-    names = sorted(t, key=lambda n: order.index(n) if n in order else len(order))
+    names = sorted(t, key=lambda n: (order.index(n) if n in order else len(order), n))
     print(f"{'benchmark':34} {'ns per call':>12}")
     for name in names:
         ns = t[name]
         print(f"{name:34} {ns:12.1f}")
     print()
-    print(f"{'ours':34} {'glibc':20} {'ours/glibc':>10}")
+    if any(ours_name in t for _, ours_name, _, _ in PAIRS):
+        print(f"{'ours':34} {'glibc':20} {'ours/glibc':>10}")
     slower = False
     for ours, ours_name, theirs, theirs_name in PAIRS:
         if ours_name not in t or theirs_name not in t:
@@ -73,6 +76,15 @@ def main():
               f"{t['BM_Convert']:8.0f} ns")
     if slower:
         print("\nslower than glibc in at least one pair")
+    emulated = [n for n in names if n.endswith("/emulated") and n[:-9] + "/native" in t]
+    if emulated:
+        print()
+        print(f"{'benchmark':34} {'emulated/native':>15}")
+        for name in emulated:
+            print(f"{name[:-9]:34} {t[name] / t[name[:-9] + '/native']:15.2f}")
+        if "BM_Convert/emulated" in t:
+            print(f"\nConvert() with the emulated arithmetic: {t['BM_Convert/emulated'] / 1000:.2f} us "
+                  "(the limit is 5 us)")
 
 
 if __name__ == "__main__":

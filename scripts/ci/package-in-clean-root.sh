@@ -11,7 +11,8 @@
 # OUTDIR gets the .deb files, .changes, .buildinfo and build.log. SUITE is
 # bookworm unless given. Needs root, mmdebstrap, lintian, devscripts (for
 # hardening-check) and blhc; ROOT_CACHE (see lib/root.sh) shares downloads
-# with other roots of the same run.
+# with other roots of the same run, and ROOT_ARCH builds for another
+# architecture in a root of it (under qemu-user, see arm64.sh).
 set -euo pipefail
 [[ $# -ge 1 ]] || { echo "usage: $0 OUTDIR [SUITE]" >&2; exit 64; }
 here=$(cd "$(dirname "$0")" && pwd)
@@ -71,7 +72,7 @@ echo "lintian: no error or warning"
 
 stage "hardening-check"
 dir=$(mktemp -d "$work/deb.XXXX")
-dpkg-deb -x "$out/vantorel_${version}_$(dpkg --print-architecture).deb" "$dir"
+dpkg-deb -x "$out/vantorel_${version}_${ROOT_ARCH:-$(dpkg --print-architecture)}.deb" "$dir"
 # Debian 12's C library start files carry no IBT/SHSTK marks, so no program
 # linked there passes the control-flow line; every other protection must be
 # there (stack clash protection is not among Debian 12's hardening flags, and

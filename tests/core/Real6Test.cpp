@@ -1,21 +1,21 @@
 #include "core/Real6.h"
 
 #include "core/Errors.h"
+#include "tests/support/X87Testing.h"
 
-#include <cmath>
 #include <gtest/gtest.h>
-#include <limits>
 
+using namespace vantorel::testing;
 using vantorel::Extended;
 using vantorel::OverflowError;
 using vantorel::Real6;
+using vantorel::ToX87;
 
 namespace {
 
-// A value just above or below a power of two, exactly.
-Extended Pow2(int e) {
-    return std::ldexp(1.0L, e);
-}
+// 10^39 and 10^-39, the nearest extended numbers.
+const Extended Ten39 = X87(0x4080, 0xBC143FA4E250EB31);
+const Extended TenMinus39 = X87(0x3F7D, 0xAE397D8AA96C1B78);
 
 TEST(Real6, KnownValuesHaveTheirBytesAndComeBackExactly) {
     struct Case {
@@ -23,18 +23,18 @@ TEST(Real6, KnownValuesHaveTheirBytesAndComeBackExactly) {
         Real6::Bytes bytes;
     };
     const Case cases[] = {
-        {1.0L, {0x81, 0x00, 0x00, 0x00, 0x00, 0x00}},
-        {-1.0L, {0x81, 0x00, 0x00, 0x00, 0x00, 0x80}},
-        {0.5L, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00}},
-        {10.0L, {0x84, 0x00, 0x00, 0x00, 0x00, 0x20}},
-        {282.5L, {0x89, 0x00, 0x00, 0x00, 0x40, 0x0D}},
-        {-1118.0L, {0x8B, 0x00, 0x00, 0x00, 0xC0, 0x8B}},
+        {1, {0x81, 0x00, 0x00, 0x00, 0x00, 0x00}},
+        {-1, {0x81, 0x00, 0x00, 0x00, 0x00, 0x80}},
+        {Pow2(-1), {0x80, 0x00, 0x00, 0x00, 0x00, 0x00}},
+        {10, {0x84, 0x00, 0x00, 0x00, 0x00, 0x20}},
+        {X87(0x4007, 0x8D40000000000000), {0x89, 0x00, 0x00, 0x00, 0x40, 0x0D}}, // 282.5
+        {-1118, {0x8B, 0x00, 0x00, 0x00, 0xC0, 0x8B}},
         {Pow2(126) * (2 - Pow2(-39)), {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}}, // largest
         {Pow2(-128), {0x01, 0x00, 0x00, 0x00, 0x00, 0x00}},                  // smallest
-        {0.0L, {0, 0, 0, 0, 0, 0}},
+        {0, {0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<double>(c.value));
+        SCOPED_TRACE(Hex(c.value));
         const Real6 stored = Real6::FromExtended(c.value);
         EXPECT_EQ(stored.bytes(), c.bytes);
         EXPECT_EQ(stored.ToExtended(), c.value);
@@ -56,27 +56,26 @@ TEST(Real6, CutsTo40BitsWithHalvesAwayFromZero) {
         {Pow2(-129) * (2 - lastPlace / 2), Pow2(-128)},     // carry lifts a tiny value into range
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<double>(c.in));
+        SCOPED_TRACE(Hex(c.in));
         EXPECT_EQ(Real6::FromExtended(c.in).ToExtended(), c.out);
     }
 }
 
 TEST(Real6, TinyValuesFlushSilentlyToZero) {
-    for (Extended tiny : {Pow2(-129), Pow2(-129) * (2 - Pow2(-39)), 1e-39L, -1e-39L,
-                          std::numeric_limits<Extended>::denorm_min(), -0.0L}) {
-        SCOPED_TRACE(static_cast<double>(tiny));
+    for (Extended tiny : {Pow2(-129), Pow2(-129) * (2 - Pow2(-39)), TenMinus39, -TenMinus39,
+                          DenormMin(), NegativeZero()}) {
+        SCOPED_TRACE(Hex(tiny));
         const Real6 stored = Real6::FromExtended(tiny);
         EXPECT_EQ(stored.bytes(), Real6::Bytes{});
-        EXPECT_EQ(stored.ToExtended(), 0.0L);
-        EXPECT_FALSE(std::signbit(stored.ToExtended()));
+        EXPECT_EQ(ToX87(stored.ToExtended()), vantorel::X87Bits{}); // +0
     }
 }
 
 TEST(Real6, OutOfRangeRaisesFloatingPointOverflow) {
-    const Extended inf = std::numeric_limits<Extended>::infinity();
-    for (Extended huge : {1e39L, -1e39L, Pow2(127), Pow2(126) * (2 - Pow2(-40)), inf, -inf,
-                          std::numeric_limits<Extended>::quiet_NaN()}) {
-        SCOPED_TRACE(static_cast<double>(huge));
+    const Extended inf = Infinity();
+    for (Extended huge :
+         {Ten39, -Ten39, Pow2(127), Pow2(126) * (2 - Pow2(-40)), inf, -inf, QuietNaN()}) {
+        SCOPED_TRACE(Hex(huge));
         try {
             Real6::FromExtended(huge);
             ADD_FAILURE() << "no OverflowError";

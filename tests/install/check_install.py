@@ -409,11 +409,22 @@ def cmd_tree(args):
 
 
 def _installed_version(pkg):
-    code, text = run(["dpkg-query", "-W", "-f=${Status}\t${Version}", pkg])
+    """The version of pkg installed for this machine's architecture (or for
+    all), None when it is not installed. With a foreign architecture added,
+    dpkg-query prints one line per architecture the package is known in;
+    the package's Depends are met by the native one."""
+    code, native = run(["dpkg", "--print-architecture"])
     if code != 0:
         return None
-    status, _, version = text.partition("\t")
-    return version if status.endswith(" installed") else None
+    code, text = run(["dpkg-query", "-W", "-f=${Architecture}\t${Status}\t${Version}\n", pkg])
+    if code != 0:
+        return None
+    for line in text.splitlines():
+        arch, _, rest = line.partition("\t")
+        status, _, version = rest.partition("\t")
+        if arch in (native.strip(), "all") and status == "install ok installed":
+            return version
+    return None
 
 
 def _relation_ok(relation):

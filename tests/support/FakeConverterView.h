@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace vantorel::testing {
+namespace vantorel {
+inline namespace VANTOREL_CORE_FLAVOUR {
+namespace testing {
 
 class FakeConverterView : public ConverterView {
 public:
@@ -64,4 +66,6 @@ private:
     }
 };
 
-} // namespace vantorel::testing
+} // namespace testing
+} // namespace VANTOREL_CORE_FLAVOUR
+} // namespace vantorel

@@ -38,11 +38,26 @@
 #       root_cleanup for every root made here; make it the EXIT trap:
 #           trap root_cleanup_all EXIT
 #
+# ROOT_ARCH: the Debian architecture of the roots made (this machine's
+# unless set), e.g. arm64; a foreign one runs under qemu-user through
+# binfmt_misc (root_binfmt) and needs arch-test for mmdebstrap's check.
+#
+#   root_binfmt NAME QEMU
+#       Registers QEMU (a static qemu-user program) in binfmt_misc for the
+#       programs of qemu's NAME (aarch64, arm, ...), under the name
+#       vantorel-NAME-PID, with the F flag (the kernel opens QEMU now, so it runs
+#       inside any root); mounts binfmt_misc first if it is not. The kernel
+#       tries the newest entry first, so it takes over from the machine's own
+#       qemu-NAME entry while it is there; root_cleanup_all removes it again.
+#
+# ROOT_SECURITY=0 leaves SUITE-security out of the roots made.
+#
 # ROOT_CACHE: a folder for downloaded .deb files shared by the roots of one
 # run (each root's apt reads and fills it), so that a package is fetched
 # once per run. Nothing is kept between runs unless the caller keeps it.
 
 ROOT_DIRS=()
+ROOT_BINFMTS=()
 
 # The archive URI and the security archive URI of this machine's apt
 # sources (deb822 in sources.list.d, or one-line sources.list).
@@ -78,7 +93,8 @@ make_root() {
   shift 2
   local mirror security include=""
   mirror=$(root_mirror main) || { echo "make_root: no Debian archive in this machine's apt sources" >&2; return 1; }
-  security=$(root_mirror security || true)
+  security=
+  [[ "${ROOT_SECURITY:-1}" == 0 ]] || security=$(root_mirror security || true)
   local sources=("deb $mirror $suite main" "deb $mirror $suite-updates main")
   [[ -n "$security" ]] && sources+=("deb $security $suite-security main")
   if [[ $# -gt 0 ]]; then include=$(IFS=,; echo "$*"); fi
@@ -93,6 +109,7 @@ make_root() {
            --customize-hook="sync-out /var/cache/apt/archives $ROOT_CACHE")
   fi
   mmdebstrap --quiet --mode=root --variant=minbase --format=directory \
+    ${ROOT_ARCH:+--architectures="$ROOT_ARCH"} \
     --aptopt='APT::Install-Recommends "false"' \
     ${include:+--include="$include"} \
     --customize-hook='printf "#!/bin/sh\nexit 101\n" > "$1"/usr/sbin/policy-rc.d; chmod 755 "$1"/usr/sbin/policy-rc.d' \
@@ -218,8 +235,26 @@ root_cleanup() {
 }
 
 root_cleanup_all() {
-  local dir status=0
+  local dir entry status=0
   for dir in "${ROOT_DIRS[@]}"; do root_cleanup "$dir" || status=1; done
   ROOT_DIRS=()
+  for entry in "${ROOT_BINFMTS[@]}"; do
+    [[ -e "$entry" ]] && { echo -1 >"$entry" || status=1; }
+  done
+  ROOT_BINFMTS=()
   return $status
+}
+
+root_binfmt() {
+  local name=$1 qemu=$2 dir=/proc/sys/fs/binfmt_misc magic mask
+  # The ELF header that marks NAME's programs, as the machine's
+  # qemu-user-static gives it.
+  magic=$(sed -n 's/^magic //p' "/usr/share/binfmts/qemu-$name")
+  mask=$(sed -n 's/^mask //p' "/usr/share/binfmts/qemu-$name")
+  [[ -n "$magic" && -n "$mask" ]] || { echo "root_binfmt: no /usr/share/binfmts/qemu-$name" >&2; return 1; }
+  [[ -e $dir/register ]] || mount -t binfmt_misc binfmt_misc "$dir"
+  # One entry per run (its process id in the name), so that runs side by
+  # side each remove only their own.
+  printf ':vantorel-%s-%s:M::%s:%s:%s:F\n' "$name" "$$" "$magic" "$mask" "$qemu" >"$dir/register"
+  ROOT_BINFMTS+=("$dir/vantorel-$name-$$")
 }
