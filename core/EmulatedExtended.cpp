@@ -178,14 +178,17 @@ EmulatedExtended RoundToInteger(EmulatedExtended v) {
 }
 
 int ILogB(EmulatedExtended v) {
+    // A NaN and zero give what x86 gives (its FP_ILOGBNAN and FP_ILOGB0 are
+    // both INT_MIN), so that every target reads them alike; elsewhere glibc's
+    // are INT_MAX and -INT_MAX.
     if (v.IsNaN()) {
-        return FP_ILOGBNAN;
+        return INT_MIN;
     }
     if (v.IsInf()) {
         return INT_MAX;
     }
     if (v.IsZero()) {
-        return FP_ILOGB0;
+        return INT_MIN;
     }
     const X87Bits bits = v.Bits();
     const int exponent = bits.signExponent & X87ExponentMask;

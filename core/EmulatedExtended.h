@@ -137,8 +137,8 @@ inline constexpr EmulatedExtended Abs(EmulatedExtended v) {
     bits.signExponent &= X87ExponentMask;
     return EmulatedExtended::FromBits(bits);
 }
-// As ilogb: the binary exponent of a finite non-zero value (subnormals
-// included), FP_ILOGB0 for zeros, FP_ILOGBNAN for NaNs, INT_MAX for infinities.
+// As ilogb on x86: the binary exponent of a finite non-zero value
+// (subnormals included), INT_MIN for zeros and NaNs, INT_MAX for infinities.
 int ILogB(EmulatedExtended v);
 // As rint with the rounding mode left at round to nearest: ties to even.
 EmulatedExtended RoundToInteger(EmulatedExtended v);

@@ -116,8 +116,8 @@ std::string RunCase(const Fields& f) {
             return Text(RoundToInteger(a));
         }
         if (kind == "ilogb") {
-            // FP_ILOGB0 and FP_ILOGBNAN are the C library's; only their
-            // being beyond every exponent matters here.
+            // Zeros and NaNs give a number beyond every exponent (x86's
+            // INT_MIN, natively and emulated); only that matters here.
             const int e = ILogB(a);
             return e < -20000 ? "tiny" : e > 20000 ? "huge" : std::to_string(e);
         }

@@ -83,11 +83,13 @@ inline X87Bits Special(Random& r) {
     case 7:
         return Make(negative, X87Bias, X87IntegerBit); // one
     case 8: {
-        const std::uint64_t s = r.Next() >> r.Between(1, 63);
+        const std::uint64_t next = r.Next();
+        const std::uint64_t s = next >> r.Between(1, 63);
         return Make(negative, 0, s == 0 ? 1 : s); // a random subnormal
     }
     default:
-        return Make(negative, X87Bias + r.Between(-2, 64), Significand(r)); // near integers
+        const int exponent = X87Bias + r.Between(-2, 64);
+        return Make(negative, exponent, Significand(r)); // near integers
     }
 }
 
@@ -139,7 +141,9 @@ inline X87Bits Partner(Random& r, const X87Bits& a, char op) {
     const int where = static_cast<int>(r.Below(3));
     if (op == '+') {
         // Close exponents: carries, cancellations, ties and sticky bits.
-        return Normal(r, ea - r.Between(0, 70), ea + r.Between(0, 3));
+        const int low = ea - r.Between(0, 70);
+        const int high = ea + r.Between(0, 3);
+        return Normal(r, low, high);
     }
     // The result's exponent field: near the subnormal range, the overflow
     // threshold, or anywhere.
