@@ -2,6 +2,7 @@
 
 #include "Accessibility.h"
 #include "Desktop.h"
+#include "FixedLayoutStyle.h"
 #include "Fonts.h"
 #include "Scaling.h"
 #include "TitleBar.h"
@@ -182,10 +183,16 @@ QWidget* TForm::CreateControl(ControlSpec& control) {
         edit->setFont(MakeFont(control.font));
         edit->setText(QString::fromStdString(control.caption));
         edit->setCursorPosition(0);
-        // An edit box keeps the height its font gives it.
-        const int height = edit->sizeHint().height();
+        // An edit box keeps the height its font gives it in its style, but
+        // runs into no control below it; where that leaves the style too
+        // little room for a line of text, the box is drawn with a thinner
+        // frame (see FixedLayoutStyle).
+        int height = edit->sizeHint().height();
+        if (const int room = RoomBelow(built_, control.bounds); room > 0)
+            height = std::min(height, room);
         edit->setGeometry(bounds.left(), bounds.top(), bounds.width(), height);
         control.bounds.height = height;
+        FitFrameToBox(*edit);
         return edit;
     }
     case ControlKind::Label: {

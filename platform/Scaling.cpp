@@ -43,6 +43,20 @@ FormLayout ScaleLayout(const FormLayout& layout, int h) {
     return ScaleLayoutBy(layout, h, layout.designLineHeight);
 }
 
+int RoomBelow(const FormLayout& layout, const Rect& box) {
+    int room = -1;
+    for (const ControlSpec& c : layout.controls) {
+        const Rect& r = c.bounds;
+        const bool sharesColumns = r.left < box.left + box.width && box.left < r.left + r.width;
+        if (!sharesColumns || r.top <= box.top)
+            continue;
+        const int gap = r.top - box.top;
+        if (room < 0 || gap < room)
+            room = gap;
+    }
+    return room;
+}
+
 int DevicePixelsPerMille(double devicePixelRatio) {
     if (!(devicePixelRatio > 0))
         return 1000;

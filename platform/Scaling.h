@@ -45,6 +45,11 @@ Rect ScaleRect(const Rect& r, int h, int designLineHeight);
 // height here too; the form replaces it with the height their font gives them.
 FormLayout ScaleLayout(const FormLayout& layout, int h);
 
+// The height a control at `box` may take without running into another: from
+// its top to the top of the nearest control of `layout` below it that shares
+// some of its columns; -1 when there is none.
+int RoomBelow(const FormLayout& layout, const Rect& box);
+
 // Every bound, font size and the client size multiplied by
 // numerator / denominator, each product rounded; right and bottom edges are
 // scaled as in ScaleLayout.
