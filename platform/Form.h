@@ -118,12 +118,15 @@ private:
     void CentreOnScreen();
     QWidget* FirstInTabOrder() const;
 
-    // A layout that is not rescaled, in the logical pixels that give its
-    // design pixels on this screen (DesignPixelFactor device pixels each).
+    // A layout that is not rescaled for the screen's density, in the
+    // logical pixels that give each of its design pixels the desktop's scale
+    // in device pixels (DesktopScale).
     FormLayout DesignPixelLayout(const FormLayout& layout);
     struct Picture {
         std::string path;
         double devicePixelRatio = 1.0;
+        double resample = 1.0; // before it is shown (TImage)
+        bool smooth = false;
     };
     // The picture file to show for `path` and the device pixel ratio to give
     // it, so that it covers its design size in this window's pixels.
@@ -150,7 +153,7 @@ private:
 
     FormLayout built_;
     int lineHeight_ = 20;
-    int designPixelFactor_ = 1;
+    double designScale_ = 1.0;
     double devicePixelRatio_ = 1.0;
     TButton* defaultButton_ = nullptr;
     std::vector<QWidget*> tabOrder_;

@@ -632,7 +632,7 @@ class Driver(BaseDriver):
 
     def check_size(self, wid, design, what, scaled=True):
         """The main window's layout follows the screen density; the About
-        window keeps its design pixels on every screen, doubled at 2x."""
+        window keeps its design, scaled with the desktop (dpi / 96)."""
         _, _, w, h = self.x.geometry(wid)
         dpi = self.s.args.dpi
         if scaled:
@@ -643,7 +643,7 @@ class Driver(BaseDriver):
             ok = (w, h) in want
         else:
             f = design_pixel_factor(dpi)
-            want = (design[0] * f, design[1] * f)
+            want = (scaled_design(design[0], f), scaled_design(design[1], f))
             log(f"{what}: client area {w}x{h} device pixels at {dpi} dpi (design "
                 f"{design[0]}x{design[1]}, {f} device pixel(s) per design pixel)")
             ok = (w, h) == want
@@ -707,14 +707,20 @@ class Driver(BaseDriver):
 
 
 def design_pixel_factor(dpi):
-    """Device pixels per design pixel of a window that keeps its design: 1
-    below twice 96 dpi, 2 from 192 dpi."""
-    return max(1, int(dpi / 96 + 1e-6))
+    """Device pixels per design pixel of a window that is not rescaled for the
+    density but follows the desktop's scale: dpi / 96 (1.25 at 120 dpi)."""
+    return dpi / 96
+
+
+def scaled_design(v, f):
+    """A design length at f device pixels per design pixel, rounded half up
+    as the program rounds it."""
+    return int(v * f + 0.5)
 
 
 def device_pixel_ratio(dpi):
     """The whole device pixel ratio the program runs at: 1 below 192 dpi."""
-    return design_pixel_factor(dpi)
+    return max(1, int(dpi / 96 + 1e-6))
 
 
 def laid_out_sizes(design, dpi):
@@ -1113,7 +1119,7 @@ def check_dedication_lines(d, wid):
     """The dedication wraps in the same lines at every density: the same
     number of lines, at the same places in design pixels."""
     f = design_pixel_factor(d.s.args.dpi)
-    area = tuple(v * f for v in DEDICATION_AREA)
+    area = tuple(scaled_design(v, f) for v in DEDICATION_AREA)
     lines = text_lines(gray_rows(d.s, wid), area)
     log(f"dedication: {len(lines)} lines at rows "
         f"{[(a - area[1], b - area[1]) for a, b, _ in lines]} device pixels from its top "

@@ -286,26 +286,63 @@ private slots:
         QCOMPARE(ScaleLayoutBy(tiny, 1, 4).controls[0].font.pixelSize, 1);
     }
 
-    void designPixelFactor_data() {
+    // Qt's figures as the rounding policies give them (Floor is the
+    // program's; PassThrough a user's choice).
+    void desktopScale_data() {
         QTest::addColumn<double>("ratio");
-        QTest::addColumn<int>("factor");
-        QTest::newRow("96 ppi") << 1.0 << 1;
-        QTest::newRow("120 ppi") << 1.25 << 1;
-        QTest::newRow("144 ppi") << 1.5 << 1;
-        QTest::newRow("just below 2x") << 1.99 << 1;
-        QTest::newRow("2x") << 2.0 << 2;
-        QTest::newRow("2x, computed a hair low") << 191.99999999 / 96 << 2;
-        QTest::newRow("2.5x") << 2.5 << 2;
-        QTest::newRow("3x") << 3.0 << 3;
-        QTest::newRow("below 1") << 0.75 << 1;
-        QTest::newRow("zero") << 0.0 << 1;
-        QTest::newRow("not a number") << std::nan("") << 1;
-        QTest::newRow("huge") << 1e300 << 64;
+        QTest::addColumn<double>("logicalDpi");
+        QTest::addColumn<double>("fontDpi");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("96 dpi") << 1.0 << 96.0 << 96.0 << 1.0;
+        QTest::newRow("Xft.dpi 120, rounded down") << 1.0 << 120.0 << 96.0 << 1.25;
+        QTest::newRow("Xft.dpi 144, rounded down") << 1.0 << 144.0 << 96.0 << 1.5;
+        QTest::newRow("Xft.dpi 168, rounded down") << 1.0 << 168.0 << 96.0 << 1.75;
+        QTest::newRow("Xft.dpi 144, passed through") << 1.5 << 96.0 << 96.0 << 1.5;
+        QTest::newRow("Xft.dpi 192") << 2.0 << 96.0 << 96.0 << 2.0;
+        QTest::newRow("Xft.dpi 240, rounded down") << 2.0 << 120.0 << 96.0 << 2.5;
+        QTest::newRow("QT_SCALE_FACTOR 1.5") << 1.5 << 96.0 << 96.0 << 1.5;
+        QTest::newRow("QT_SCALE_FACTOR 3") << 3.0 << 96.0 << 96.0 << 3.0;
+        QTest::newRow("output scale 2") << 2.0 << 96.0 << 96.0 << 2.0;
+        QTest::newRow("QT_FONT_DPI 144, rounded down") << 1.0 << 144.0 << 144.0 << 1.0;
+        QTest::newRow("QT_FONT_DPI 144, passed through") << 1.5 << 96.0 << 144.0 << 1.0;
+        QTest::newRow("QT_FONT_DPI 192") << 2.0 << 96.0 << 192.0 << 1.0;
+        QTest::newRow("QT_FONT_DPI 144, output scale 2") << 2.0 << 144.0 << 144.0 << 2.0;
+        QTest::newRow("QT_FONT_DPI 72") << 1.0 << 72.0 << 72.0 << 1.0;
+        QTest::newRow("2x, computed a hair low") << 1.0 << 191.99999999 << 96.0 << 2.0;
+        QTest::newRow("zero ratio") << 0.0 << 96.0 << 96.0 << 1.0;
+        QTest::newRow("no dpi") << 1.0 << 0.0 << 96.0 << 1.0;
+        QTest::newRow("not a number") << std::nan("") << 96.0 << 96.0 << 1.0;
+        QTest::newRow("huge") << 1e300 << 96.0 << 96.0 << 64.0;
     }
-    void designPixelFactor() {
+    void desktopScale() {
         QFETCH(double, ratio);
-        QFETCH(int, factor);
-        QCOMPARE(DesignPixelFactor(ratio), factor);
+        QFETCH(double, logicalDpi);
+        QFETCH(double, fontDpi);
+        QFETCH(double, scale);
+        QCOMPARE(DesktopScale(ratio, logicalDpi, fontDpi), scale);
+    }
+
+    void choosePicture_data() {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("doubled");
+        QTest::addColumn<int>("drawn");
+        QTest::addColumn<bool>("smooth");
+        QTest::newRow("1") << 1.0 << true << 1 << false;
+        QTest::newRow("1.25") << 1.25 << true << 2 << true;
+        QTest::newRow("1.5, no doubled picture") << 1.5 << false << 1 << true;
+        QTest::newRow("2") << 2.0 << true << 2 << false;
+        QTest::newRow("2, no doubled picture") << 2.0 << false << 1 << false;
+        QTest::newRow("2.5") << 2.5 << true << 2 << true;
+        QTest::newRow("3") << 3.0 << true << 1 << false;
+        QTest::newRow("4") << 4.0 << true << 2 << false;
+        QTest::newRow("0.75") << 0.75 << true << 1 << true;
+    }
+    void choosePicture() {
+        QFETCH(double, scale);
+        QFETCH(bool, doubled);
+        QFETCH(int, drawn);
+        QFETCH(bool, smooth);
+        QCOMPARE(ChoosePicture(scale, doubled), (PictureChoice{drawn, smooth}));
     }
 
     void applicationTitle_data() {
