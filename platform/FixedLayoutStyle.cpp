@@ -1,6 +1,5 @@
 #include "FixedLayoutStyle.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QStyleOptionFrame>
 #include <algorithm>
@@ -9,17 +8,18 @@ namespace platform {
 
 namespace {
 
-// QLineEdit's own margin round its text inside the contents rectangle, above
-// and below (QLineEditPrivate::verticalMargin).
+// QLineEdit's own margins round its text inside the contents rectangle
+// (QLineEditPrivate::horizontalMargin and verticalMargin).
+constexpr int TextHorizontalMargin = 2;
 constexpr int TextVerticalMargin = 1;
 
-QStyleOptionFrame FrameOption(const QLineEdit& box, const QStyle& style) {
+QStyleOptionFrame FrameOption(const QLineEdit& box) {
     // As QLineEdit::initStyleOption fills it for a plain box.
     QStyleOptionFrame option;
     option.initFrom(&box);
     option.rect = box.contentsRect();
     option.lineWidth =
-        box.hasFrame() ? style.pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &box) : 0;
+        box.hasFrame() ? box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &box) : 0;
     option.midLineWidth = 0;
     option.state |= QStyle::State_Sunken;
     if (box.isReadOnly())
@@ -28,9 +28,15 @@ QStyleOptionFrame FrameOption(const QLineEdit& box, const QStyle& style) {
     return option;
 }
 
+QMargins Capped(const QMargins& m, const QMargins& cap) {
+    return {std::min(m.left(), cap.left()), std::min(m.top(), cap.top()),
+            std::min(m.right(), cap.right()), std::min(m.bottom(), cap.bottom())};
+}
+
 } // namespace
 
-FixedLayoutStyle::FixedLayoutStyle(int frameWidth) : frameWidth_(std::max(0, frameWidth)) {}
+FixedLayoutStyle::FixedLayoutStyle(int frameWidth, QMargins textMargins)
+    : frameWidth_(std::max(0, frameWidth)), textMargins_(textMargins) {}
 
 int FixedLayoutStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
                                   const QWidget* widget) const {
@@ -51,25 +57,41 @@ QRect FixedLayoutStyle::subElementRect(SubElement element, const QStyleOption* o
     return base.united(thin) & option->rect;
 }
 
-QRect LineEditContents(const QLineEdit& box) {
-    const QStyle& style = *box.style();
-    const QStyleOptionFrame option = FrameOption(box, style);
-    return style.subElementRect(QStyle::SE_LineEditContents, &option, &box);
+void FixedLayoutStyle::polish(QWidget* widget) {
+    QProxyStyle::polish(widget);
+    if (auto* box = qobject_cast<QLineEdit*>(widget))
+        box->setTextMargins(Capped(box->textMargins(), textMargins_));
 }
 
-int LineEditTextHeight(const QLineEdit& box) {
-    return box.fontMetrics().height() + 2 * TextVerticalMargin;
+QRect LineEditTextRoom(const QLineEdit& box) {
+    const QStyleOptionFrame option = FrameOption(box);
+    const QRect contents = box.style()->subElementRect(QStyle::SE_LineEditContents, &option, &box);
+    return contents.marginsRemoved(box.textMargins())
+        .adjusted(TextHorizontalMargin, TextVerticalMargin, -TextHorizontalMargin,
+                  -TextVerticalMargin);
+}
+
+QSize LineEditTextSize(const QLineEdit& box, const QString& text) {
+    return {box.fontMetrics().horizontalAdvance(text), box.fontMetrics().height()};
 }
 
 bool FitFrameToBox(QLineEdit& box) {
-    const int needed = LineEditTextHeight(box);
-    if (LineEditContents(box).height() >= needed)
+    box.ensurePolished(); // the style sets its text margins as it polishes
+    const QSize needs = LineEditTextSize(box, QLatin1String(WidestBoxNumber));
+    const QRect room = LineEditTextRoom(box);
+    if (room.width() >= needs.width() && room.height() >= needs.height())
         return false;
-    // The frame that leaves the line its height, the same on all sides.
-    const int frame = std::max(0, (box.height() - needed) / 2);
-    auto* style = new FixedLayoutStyle(frame);
+    // What each side can spare for the frame and the text margins; the
+    // frame (which the style draws) goes first, the text margins get the
+    // rest.
+    const int across = std::max(0, (box.width() - 2 * TextHorizontalMargin - needs.width()) / 2);
+    const int down = std::max(0, (box.height() - 2 * TextVerticalMargin - needs.height()) / 2);
+    const int baseFrame = box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &box);
+    const int frame = std::min({baseFrame, across, down});
+    auto* style = new FixedLayoutStyle(
+        frame, QMargins(across - frame, down - frame, across - frame, down - frame));
     style->setParent(&box);
-    box.setStyle(style);
+    box.setStyle(style); // polishes the box again, through the proxy
     return true;
 }
 

@@ -9,14 +9,19 @@
 // the main window are 32 px apart at 96 dpi) get the room, and the box is
 // drawn by the style into it.
 //
-// Where the style's contents rectangle in that height (SE_LineEditContents)
-// no longer holds a line of the box's font, the box is given a
-// FixedLayoutStyle: the same style, with a thinner frame. It draws
-// everything as the style does; only the frame width and the contents
-// rectangle come out smaller, by as much as the font needs. A box whose
-// style has room keeps that style untouched, so nothing changes for it.
+// A box's text goes inside the style's contents rectangle
+// (SE_LineEditContents), less the text margins some styles give a box as
+// they polish it (Adwaita: 8 px left and right, 2 above and below), less
+// QLineEdit's own margin. Where that room no longer holds a line of the
+// box's font, or a number as wide as the widest the program writes, the box
+// is given a FixedLayoutStyle: the same style, with a thinner frame and
+// smaller text margins, by as much as the text needs. It draws everything as
+// the style does. A box whose style leaves the text its room keeps that
+// style untouched, so nothing changes for it.
 
+#include <QMargins>
 #include <QProxyStyle>
+#include <QSize>
 
 class QLineEdit;
 
@@ -24,34 +29,43 @@ namespace platform {
 
 class FixedLayoutStyle : public QProxyStyle {
 public:
-    // With edit-box frames of at most `frameWidth` pixels. No base style is
-    // given, so the proxy takes the one Qt takes for the application (the
-    // desktop's, or -style / QT_STYLE_OVERRIDE): a fresh instance, which it
-    // owns.
-    explicit FixedLayoutStyle(int frameWidth);
+    // With edit-box frames of at most `frameWidth` pixels, and text margins
+    // of at most `textMargins`. No base style is given, so the proxy takes
+    // the one Qt takes for the application (the desktop's, or -style /
+    // QT_STYLE_OVERRIDE): a fresh instance, which it owns.
+    FixedLayoutStyle(int frameWidth, QMargins textMargins);
 
     int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
                     const QWidget* widget = nullptr) const override;
     QRect subElementRect(SubElement element, const QStyleOption* option,
                          const QWidget* widget) const override;
+    // The style's own polish, with the box's text margins kept within
+    // bounds (the style sets them here, and again at every re-polish).
+    void polish(QWidget* widget) override;
+    using QProxyStyle::polish;
 
     int FrameWidth() const { return frameWidth_; }
 
 private:
     int frameWidth_;
+    QMargins textMargins_;
 };
 
-// The contents rectangle `box`'s style gives it at its current size: where
-// QLineEdit lays out its text.
-QRect LineEditContents(const QLineEdit& box);
+// The widest text a box is made to show whole: a number as the program
+// writes its results, three digits before the point and two after.
+inline constexpr const char* WidestBoxNumber = "000.00";
 
-// The height a line of `box`'s text needs inside its contents rectangle
-// (the font's line height and QLineEdit's own margin above and below).
-int LineEditTextHeight(const QLineEdit& box);
+// Where `box` (polished, at its size) lays out its text: its style's
+// contents rectangle less its text margins and QLineEdit's own margins.
+QRect LineEditTextRoom(const QLineEdit& box);
 
-// Gives `box`, already at its size, a FixedLayoutStyle when its own style's
-// contents rectangle is too short for a line of its font; does nothing when
-// it is not. Returns whether it did.
+// What one line of `text` takes in `box`'s font: its advance and the font's
+// line height.
+QSize LineEditTextSize(const QLineEdit& box, const QString& text);
+
+// Gives `box`, already at its size, a FixedLayoutStyle when its own style
+// leaves too little room for WidestBoxNumber; does nothing when it does not.
+// Returns whether it did.
 bool FitFrameToBox(QLineEdit& box);
 
 } // namespace platform

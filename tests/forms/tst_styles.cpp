@@ -19,9 +19,6 @@
 
 namespace {
 
-// QLineEdit's margin left and right of its text inside the contents.
-constexpr int TextHorizontalMargin = 2;
-
 // The style under the program's proxies: the one asked for.
 QString BaseStyleName(const QStyle* style) {
     while (const auto* proxy = qobject_cast<const QProxyStyle*>(style))
@@ -39,21 +36,39 @@ QString Describe(const QWidget* w) {
         .arg(g.height());
 }
 
-// Where the text of `box` (one line) has to fit: its contents rectangle.
+// Where the text of `box` (one line) has to fit: the room its style leaves
+// inside its contents rectangle and text margins. Each box is made for the
+// widest number the program writes, and for its own text.
 QString TextDoesNotFit(const QLineEdit& box, const QString& text) {
-    const QRect contents = platform::LineEditContents(box);
-    const int wide = box.fontMetrics().horizontalAdvance(text) + 2 * TextHorizontalMargin;
-    const int tall = platform::LineEditTextHeight(box);
-    if (contents.width() >= wide && contents.height() >= tall && box.rect().contains(contents))
-        return {};
-    return QStringLiteral("'%1' needs %2x%3 in %4, whose contents are %5x%6 (style %7)")
-        .arg(text)
-        .arg(wide)
-        .arg(tall)
-        .arg(Describe(&box))
-        .arg(contents.width())
-        .arg(contents.height())
-        .arg(BaseStyleName(box.style()));
+    const QRect room = platform::LineEditTextRoom(box);
+    for (const QString& t : {text, QString::fromLatin1(platform::WidestBoxNumber)}) {
+        const QSize needs = platform::LineEditTextSize(box, t);
+        if (room.width() >= needs.width() && room.height() >= needs.height() &&
+            box.rect().contains(room))
+            continue;
+        return QStringLiteral("'%1' needs %2x%3 in %4, whose text room is %5x%6 (style %7)")
+            .arg(t)
+            .arg(needs.width())
+            .arg(needs.height())
+            .arg(Describe(&box))
+            .arg(room.width())
+            .arg(room.height())
+            .arg(BaseStyleName(box.style()));
+    }
+    return {};
+}
+
+// Whether the application's style leaves a plain box of this font and size
+// room for the widest number.
+bool StyleLeavesRoom(const QFont& font, const QSize& size) {
+    QLineEdit plain;
+    plain.setFont(font);
+    plain.resize(size);
+    plain.ensurePolished();
+    const QRect room = platform::LineEditTextRoom(plain);
+    const QSize needs =
+        platform::LineEditTextSize(plain, QString::fromLatin1(platform::WidestBoxNumber));
+    return room.width() >= needs.width() && room.height() >= needs.height();
 }
 
 // A window of one edit box with a label `gap` design pixels below it.
@@ -153,8 +168,8 @@ private slots:
     }
 
     // A box keeps the height its style asks for wherever the layout has the
-    // room for it, and its style: the window looks as it always has under
-    // the styles that fit the design.
+    // room for it, and its style wherever that leaves its text room: the
+    // window looks as it always has under the styles that fit the design.
     void boxesKeepTheirStyleWhereItHasRoom() {
         Start();
         for (QLineEdit* box : Converter->findChildren<QLineEdit*>()) {
@@ -167,8 +182,9 @@ private slots:
             plain.setFont(box->font());
             const int asked = plain.sizeHint().height();
             QCOMPARE(box->height(), room > 0 ? std::min(asked, room) : asked);
-            if (box->height() == asked)
-                QCOMPARE(box->style(), QApplication::style());
+            // Its style, unless that style leaves its text too little room.
+            QCOMPARE(box->style() == QApplication::style(),
+                     StyleLeavesRoom(box->font(), box->size()));
         }
     }
 
@@ -181,19 +197,12 @@ private slots:
         QVERIFY2(box->geometry().bottom() < below.top(), qPrintable(Describe(box)));
         const QString problem = TextDoesNotFit(*box, box->text());
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        // Under a style whose frame would leave the text too little room,
-        // the box has a style of its own with a thinner frame.
-        QLineEdit plain;
-        plain.setFont(box->font());
-        plain.resize(box->size());
-        const bool roomy =
-            platform::LineEditContents(plain).height() >= platform::LineEditTextHeight(plain);
+        // Under a style that would leave the text too little room, the box
+        // has a style of its own with a thinner frame or smaller margins.
+        const bool roomy = StyleLeavesRoom(box->font(), box->size());
         QCOMPARE(box->style() == QApplication::style(), roomy);
-        if (!roomy) {
+        if (!roomy)
             QCOMPARE(BaseStyleName(box->style()), BaseStyleName(QApplication::style()));
-            QVERIFY(box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box) <
-                    plain.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &plain));
-        }
     }
 };
 
