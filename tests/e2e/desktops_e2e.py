@@ -612,7 +612,8 @@ def scenario_kwin_wayland(s, shots):
     # title bar (no minimise button) round it, its frame is the window.
     _, bar = wl.about_bar(a, wait_for(lambda: a.window("About"), 10,
                                       "About on the accessibility bus"))
-    own = (wl.ABOUT_SIZE[0] + 2, wl.ABOUT_SIZE[1] + bar + 1)
+    own = (wl.ABOUT_SIZE[0] + wl.DECORATION["left"] + wl.DECORATION["right"],
+           wl.ABOUT_SIZE[1] + bar + wl.DECORATION["bottom"])
     if about[2:4] != own:
         raise Failure(f"About's frame on KWin is {about[2:4]}, not its own window's {own}")
     screenshot(s, os.path.join(shots, "desktop-kwin-wayland-about.png"))

@@ -1004,45 +1004,51 @@ private slots:
         QCOMPARE(probe->second->selectedText(), QStringLiteral("et"));
     }
 
+    // Drawn as Qt's own Wayland decoration draws the windows beside it: its
+    // 30-px bar and 3-px border, its close button's place, its colours.
     void ownTitleBar() {
         ClosingWindow window;
         window.setWindowTitle(QStringLiteral("About"));
         window.setFixedSize(200, 150);
         new OwnTitleBar(&window);
-        const QMargins m = OwnTitleBar::Margins();
-        QCOMPARE(m, QMargins(1, m.top(), 1, 1));
-        QVERIFY(m.top() > QFontMetrics(QApplication::font()).height());
+        QCOMPARE(OwnTitleBar::Margins(), QMargins(3, 30, 3, 3));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-        // One close button, at the bar's right end, out of the tab order.
+        // One close button, 18 px square, 8 px in from the right edge and
+        // centred in the bar's height, out of the tab order.
         QCOMPARE(window.findChildren<QPushButton*>().size(), qsizetype(1));
         QPushButton* close = window.findChild<QPushButton*>();
         QCOMPARE(close->accessibleName(), QStringLiteral("Close"));
         QCOMPARE(close->focusPolicy(), Qt::NoFocus);
-        const QRect button = close->geometry();
-        QVERIFY2(button.top() >= 1 && button.bottom() < m.top() - 1 && button.right() < 199 &&
-                     button.right() > 180,
-                 qPrintable(QStringLiteral("close button at %1,%2 %3x%4")
-                                .arg(button.x())
-                                .arg(button.y())
-                                .arg(button.width())
-                                .arg(button.height())));
+        QCOMPARE(close->geometry(), QRect(200 - 18 - 8, 6, 18, 18));
 
-        // The frame round the window, the bar's colour in it, and the client
-        // area below it untouched.
-        const QImage shot = window.grab().toImage();
-        const QPalette& p = window.palette();
-        const QRgb frame = p.color(QPalette::Dark).rgb();
-        for (const QPoint at : {QPoint(0, 0), QPoint(199, 75), QPoint(100, 149), QPoint(0, 75),
-                                QPoint(100, m.top() - 1)})
-            QCOMPARE(shot.pixel(at), frame);
-        const QColor barColour = window.isActiveWindow()
-                                     ? p.color(QPalette::Active, QPalette::Highlight)
-                                     : p.color(QPalette::Inactive, QPalette::Button);
-        QCOMPARE(shot.pixel(2, 2), barColour.rgb());
-        QCOMPARE(shot.pixel(1, m.top()), p.color(QPalette::Window).rgb());
-        QCOMPARE(shot.pixel(198, 148), p.color(QPalette::Window).rgb());
+        // The bar and the border in the application palette's window colour
+        // (no frame line of another colour), the client area below it.
+        const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPalette p = QGuiApplication::palette();
+        const QRgb background = p.color(QPalette::Active, QPalette::Window).rgb();
+        for (const QPoint at : {QPoint(100, 0), QPoint(100, 29), QPoint(3, 1), QPoint(0, 75),
+                                QPoint(199, 75), QPoint(100, 149), QPoint(150, 20)})
+            QCOMPARE(shot.pixel(at), background);
+        // The cross in the window-text colour (greyed while inactive), at
+        // its middle; nothing of it in the button's corners.
+        const QColor text = window.isActiveWindow()
+                                ? p.color(QPalette::Active, QPalette::WindowText)
+                                : p.color(QPalette::Disabled, QPalette::WindowText);
+        const QPoint middle = close->geometry().center();
+        const QColor crossed = QColor(shot.pixel(middle));
+        QVERIFY2(qAbs(crossed.lightness() - text.lightness()) < 40,
+                 qPrintable(crossed.name() + " " + text.name()));
+        QCOMPARE(shot.pixel(close->geometry().topLeft()), background);
+        // The title, centred over the bar: ink on both sides of the middle.
+        int left = 0;
+        int right = 0;
+        for (int y = 6; y < 24; ++y)
+            for (int x = 60; x < 140; ++x)
+                if (shot.pixel(x, y) != background)
+                    (x < 100 ? left : right) += 1;
+        QVERIFY2(left > 10 && right > 10, qPrintable(QString("%1 %2").arg(left).arg(right)));
 
         // Its click closes the window through its native window, as a close
         // from the window manager does: one close event, which the window
