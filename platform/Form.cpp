@@ -140,7 +140,7 @@ void TForm::Load(const FormLayout& layout, const HandlerTable& handlers) {
     applicationFont.reset();
     setFont(MakeFont(built_.font));
     if (HasOwnTitleBar(layout))
-        new OwnTitleBar(this);
+        ownTitleBar_ = new OwnTitleBar(this);
 
     // Names, descriptions and labels' connections, for screen readers.
     ApplyAccessibility(*this, built_.controls);
@@ -372,7 +372,28 @@ void TForm::closeEvent(QCloseEvent* e) {
     e->accept();
 }
 
+void TForm::UseCompositorTitleBar() {
+    // Where the compositor draws every other window's title bar, this window
+    // takes the compositor's too, as they do: its own bar goes, its controls
+    // move up into the room it took, and the window asks for a title bar
+    // with a close button, as on X11. Decided once, before the window is
+    // first shown, from its owner, which is on screen by then.
+    if (!ownTitleBar_ || !owner_ || !OwnTitleBar::CompositorDecorates(*owner_))
+        return;
+    delete ownTitleBar_;
+    ownTitleBar_ = nullptr;
+    const QPoint offset(frame_.left(), frame_.top());
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        child->move(child->pos() - offset);
+    frame_ = QMargins();
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    ApplySizeConstraints();
+}
+
 void TForm::setVisible(bool visible) {
+    if (visible && !isVisible())
+        UseCompositorTitleBar();
     // A window first shown minimised or maximised is centred when it is
     // first restored to its normal state.
     const bool normal =

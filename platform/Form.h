@@ -35,6 +35,8 @@ class QTimer;
 
 namespace platform {
 
+class OwnTitleBar;
+
 class TForm : public QWidget, public AccessibleWindow {
     Q_OBJECT
 public:
@@ -163,6 +165,10 @@ private:
     // Room round the client area for the window's own title bar and frame
     // (see OwnTitleBar); none where the window manager or Qt decorates it.
     QMargins frame_;
+    OwnTitleBar* ownTitleBar_ = nullptr;
+    // Before the first show: the compositor's title bar in place of the
+    // window's own where the compositor draws its owner's.
+    void UseCompositorTitleBar();
     QTimer* sizeTimer_ = nullptr;
     int sizeRequests_ = 0;
     QPointer<QWidget> focusBeforeDisable_;

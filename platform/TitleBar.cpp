@@ -88,6 +88,17 @@ OwnTitleBar::OwnTitleBar(QWidget* window)
     window->installEventFilter(this);
 }
 
+OwnTitleBar::~OwnTitleBar() {
+    window_->removeEventFilter(this);
+    delete close_;
+    window_->update();
+}
+
+bool OwnTitleBar::CompositorDecorates(const QWidget& shown) {
+    const QWindow* handle = shown.windowHandle();
+    return handle && shown.isVisible() && handle->frameMargins().isNull();
+}
+
 void OwnTitleBar::PlaceCloseButton() {
     close_->setGeometry(window_->width() - ButtonWidth - ButtonsRightMargin,
                         (BarHeight - ButtonWidth) / 2, ButtonWidth, ButtonWidth);

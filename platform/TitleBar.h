@@ -34,6 +34,14 @@ public:
     // Draws on `window` and adds its close button as a child of it, after
     // its other children. Owned by `window`.
     explicit OwnTitleBar(QWidget* window);
+    // Takes its close button and its drawing off the window.
+    ~OwnTitleBar() override;
+
+    // Whether the compositor draws the title bars of `shown`, a window
+    // already on screen with a title bar from someone (KWin and sway on
+    // Wayland): Qt then puts no frame round it. Where Qt draws them
+    // (weston, mutter) it has Qt's frame.
+    static bool CompositorDecorates(const QWidget& shown);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
