@@ -286,6 +286,30 @@ private slots:
         QCOMPARE(ScaleLayoutBy(tiny, 1, 4).controls[0].font.pixelSize, 1);
     }
 
+    // The room below a box: down to the nearest control under it that
+    // shares some of its columns; controls beside it, above it or clear of
+    // its columns do not count.
+    void roomBelow() {
+        FormLayout f;
+        const auto at = [](int left, int top, int width, int height) {
+            ControlSpec c;
+            c.bounds = {left, top, width, height};
+            return c;
+        };
+        const Rect box{152, 16, 61, 24};
+        f.controls = {at(152, 16, 61, 24), // the box itself
+                      at(22, 17, 101, 16), // its label, beside it
+                      at(218, 60, 32, 16), // below, right of its columns
+                      at(100, 90, 53, 16), // below, its last column the box's first
+                      at(152, 56, 61, 24), // the next row
+                      at(160, 10, 5, 5)};  // above
+        QCOMPARE(RoomBelow(f, box), 40);
+        f.controls[4].bounds.top = 100;
+        QCOMPARE(RoomBelow(f, box), 74);
+        f.controls.resize(3);
+        QCOMPARE(RoomBelow(f, box), -1);
+    }
+
     // Qt's figures as the rounding policies give them (Floor is the
     // program's; PassThrough a user's choice).
     void desktopScale_data() {
