@@ -87,14 +87,15 @@ class StyleSession(Session):
 
 def controls(d):
     """Every control of the main window with its role, name and extents."""
+    # By role, not by its name: Qt 6.8's AT-SPI says "button" where Qt 6.4
+    # says "push button".
+    p = d.a.pyatspi
+    kinds = {p.ROLE_LABEL: "label", p.ROLE_TEXT: "text", p.ROLE_PUSH_BUTTON: "push button"}
     out = []
     for acc in d.a.walk(d.main):
-        if acc == d.main:
+        if acc == d.main or acc.getRole() not in kinds:
             continue
-        role = acc.getRoleName()
-        if role not in ("label", "text", "push button"):
-            continue
-        out.append((acc, role, acc.name, d.a.extents(acc)))
+        out.append((acc, kinds[acc.getRole()], acc.name, d.a.extents(acc)))
     return out
 
 
