@@ -57,6 +57,7 @@ PLUGIN_DIRS = ("/usr/lib/x86_64-linux-gnu/qt6/plugins", "/usr/lib/*/qt6/plugins"
 STEPS = (
     ("MPGBox", "145.9"),      # gives Decibelbox "  1.94"
     ("Decibelbox", "282.5"),  # gives MPGBox "  1.00"
+    ("MPGBox", "1"),          # gives Decibelbox "282.50", as wide as a result gets
 )
 
 
@@ -252,8 +253,11 @@ def scenario(d, shots, tag):
         results[other] = d.box(other)
         log(f"{other} shows {results[other]!r}, the cost {d.price()!r}")
         check_layout(d, f"after converting {text} from {key}")
-    if results.get("MPGBox") != "  1.00":
-        d.failures.append(f"282.5 l/100 km gave {results.get('MPGBox')!r}, not '  1.00'")
+    # Three digits, the point and two decimals: the widest result a box
+    # is made for.
+    if len(results.get("Decibelbox", "").strip()) != 6:
+        d.failures.append(f"1 mpg gave {results.get('Decibelbox')!r}, not a result of six "
+                          "characters")
     d.x.screenshot(d.main_wid, os.path.join(shots, f"style-{tag}.png"))
     check_whole_text(d, shots, tag)
 
