@@ -13,8 +13,8 @@ style whose plugin is not installed fails the run, unless --skip-missing is
 given (then the run exits 77, which CTest counts as skipped): Debian 12 has
 no Qt 6 build of the last four.
 
-The session (Xvfb, openbox, the accessibility bus) and the driver are
-vantorel_e2e.py's.
+The session (Xvfb, openbox, the accessibility bus) and the driver are the
+library's (lib/x11.py's X11Driver).
 """
 
 import glob
@@ -22,11 +22,10 @@ import os
 import subprocess
 import sys
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-from vantorel_e2e import (Driver, Failure, Session, argument_parser,  # noqa: E402
-                          arm_time_limit, log, outer, print_program_output,
-                          report_failure, wait_for, X)
+from lib import base, desktops, x11  # noqa: E402
+from lib.base import log, wait_for  # noqa: E402
 
 HERE = os.path.abspath(__file__)
 SKIPPED = 77
@@ -71,19 +70,6 @@ def overlap(a, b):
     ax, ay, aw, ah = a
     bx, by, bw, bh = b
     return ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah
-
-
-class StyleSession(Session):
-    def __init__(self, args):
-        super().__init__(args)
-        args.exe_name = None
-        self.style_env = dict(STYLES[args.style][0])
-        if args.scale_factor:
-            self.style_env["QT_SCALE_FACTOR"] = args.scale_factor
-
-    def start_app(self):
-        self.env.update(self.style_env)
-        super().start_app()
 
 
 def controls(d):
@@ -262,51 +248,40 @@ def scenario(d, shots, tag):
     check_whole_text(d, shots, tag)
 
 
-def inner(args):
-    session = StyleSession(args)
-    arm_time_limit(args.timeout)
-    driver = None
-    tag = f"{args.style}-" + (f"x{args.scale_factor}" if args.scale_factor else f"{args.dpi}dpi")
-    try:
-        session.start_x()
-        session.start_wm()
-        session.start_a11y()
-        driver = Driver(session)
-        scenario(driver, args.screenshots, tag)
-        if driver.failures:
-            raise Failure("; ".join(driver.failures))
-        log(f"PASS: {tag}")
-        return 0
-    except Exception as e:
-        report_failure(e, driver)
-        try:
-            if session.app is not None and session.app.poll() is None:
-                X(session).screenshot("root", os.path.join(args.screenshots,
-                                                           f"failure-style-{tag}.png"))
-        except Exception:
-            pass
-        return 1
-    finally:
-        print_program_output(session, last=4000)
-        session.close()
-
-
 def main():
-    p = argument_parser()
+    p = base.argument_parser()
     p.add_argument("--style", choices=sorted(STYLES), required=True)
     p.add_argument("--dpi", type=int, default=96)
     p.add_argument("--scale-factor", help="QT_SCALE_FACTOR for the program")
     p.add_argument("--skip-missing", action="store_true",
                    help="skip (exit 77) when the style's plugin is not installed")
-    args = p.parse_args()
-    args.screenshots = os.path.abspath(args.screenshots)
+    args, code = base.parse(p, HERE, tools=("convert",))
+    if args is None:
+        return code
     pattern = STYLES[args.style][1]
     if not plugin_installed(pattern):
         log(f"{args.style}: no Qt 6 plugin {pattern} on this system")
         return SKIPPED if args.skip_missing else 1
-    if args.inner:
-        return inner(args)
-    return outer(args, HERE)
+    env = dict(STYLES[args.style][0])
+    if args.scale_factor:
+        env["QT_SCALE_FACTOR"] = args.scale_factor
+    tag = f"{args.style}-" + (f"x{args.scale_factor}" if args.scale_factor else f"{args.dpi}dpi")
+    session = base.Session(args)
+    d = None
+
+    def body():
+        nonlocal d
+        x11.start_x(session, args.dpi)
+        wm = desktops.Openbox(session)
+        wm.start()
+        x11.start_a11y(session)
+        d = x11.X11Driver(session, wm, env=env)
+        scenario(d, args.screenshots, tag)
+        if not d.failures:
+            log(f"PASS: {tag}")
+    return base.run_inner(session, body,
+                          os.path.join(args.screenshots, f"failure-style-{tag}.png"),
+                          driver=lambda: d)
 
 
 if __name__ == "__main__":

@@ -9,21 +9,21 @@ titlebar-weston-scale<N>.png.
 Usage:
     titlebar_e2e.py --app PATH [--scale 1|2] [--screenshots DIR] [--timeout S]
 
-The session (Xvfb, weston, the accessibility bus) and the driver are
-vantorel_wayland_e2e.py's.
+The session (Xvfb, weston, the accessibility bus) and the driver are the
+library's (lib/wayland.py's WestonDriver).
 """
 
 import os
-import shutil
 import subprocess
 import sys
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from lib import base, desktops, wayland, x11  # noqa: E402
+from lib.base import log, run, wait_for  # noqa: E402
+from lib.program import MAIN_TITLE  # noqa: E402
 
-import vantorel_e2e as base  # noqa: E402
-from vantorel_e2e import Failure, log, run, wait_for  # noqa: E402
-from vantorel_wayland_e2e import DECORATION, MAIN_TITLE, Driver, WaylandSession  # noqa: E402
-
+DECORATION = desktops.View.DECORATION
 HERE = os.path.abspath(__file__)
 
 # Qt's decoration's close button: 18 px square, 8 px in from the surface's
@@ -105,14 +105,15 @@ def compare(d, main_path, about_path, scale):
             f"pixel for pixel, the title's ink on rows {t_about[:2]} in {t_about[2]}")
 
 
-def settled_screenshot(d, title, path):
+def settled_screenshot(d, title, path, scale):
     """A screenshot of the window once the compositor has finished showing
-    it (weston fades a new window in): two in a row alike."""
+    it (weston fades a new window in): two in a row with the same title bar
+    (below it, a caret may blink)."""
     previous = [None]
 
     def same():
         d.screenshot(title, path)
-        data = read_image(path)
+        data = read_image(path)[:DECORATION["top"] * scale]
         done = data == previous[0]
         previous[0] = data
         return done
@@ -124,19 +125,19 @@ def scenario(d, shots, scale):
     tag = f"scale{scale}"
     main_path = os.path.join(d.s.tmp, "main.png")
     about_path = os.path.join(d.s.tmp, "about.png")
-    settled_screenshot(d, MAIN_TITLE, main_path)
+    settled_screenshot(d, MAIN_TITLE, main_path, scale)
     d.click(d.about)
     d.view("About")
     about = wait_for(lambda: d.a.window("About"), 10, "About on the accessibility bus")
     ok = d.a.must_find(about, "PUSH_BUTTON", "OK")
     wait_for(lambda: d.a.has(ok, "FOCUSED"), 10, "the focus on About's OK button")
     d.expect_front("About", "once opened")
-    _, bar = d.about_bar(about)
+    _, bar = wayland.about_bar(d.a, about, scale)
     if bar != DECORATION["top"]:
         d.failures.append(f"About's title bar is {bar} px high, Qt's decoration "
                           f"{DECORATION['top']}")
         log("FAIL (continuing): " + d.failures[-1])
-    settled_screenshot(d, "About", about_path)
+    settled_screenshot(d, "About", about_path, scale)
     compare(d, main_path, about_path, scale)
     side = os.path.join(shots, f"titlebar-weston-{tag}.png")
     os.makedirs(shots, exist_ok=True)
@@ -145,39 +146,31 @@ def scenario(d, shots, scale):
     log(f"screenshot {side}")
 
 
-def inner(args):
-    session = WaylandSession(args)
-    base.arm_time_limit(args.timeout)
-    driver = None
-    try:
-        session.start_x()
-        session.start_weston()
-        session.start_a11y()
-        driver = Driver(session)
-        scenario(driver, args.screenshots, args.scale)
-        if driver.failures:
-            raise Failure("; ".join(driver.failures))
-        log(f"PASS: About's title bar on weston at scale {args.scale}")
-        return 0
-    except Exception as e:
-        base.report_failure(e, driver)
-        return 1
-    finally:
-        base.print_program_output(session, last=4000)
-        session.close()
-
-
 def main():
     p = base.argument_parser()
     p.add_argument("--scale", type=int, choices=(1, 2), default=1)
-    args = p.parse_args()
-    args.screenshots = os.path.abspath(args.screenshots)
-    args.exe_name = None
-    for tool in ("weston", "weston-debug", "Xvfb", "xdotool", "convert"):
-        if shutil.which(tool) is None:
-            log(f"FAIL: {tool} is not installed (scripts/install-deps.sh test)")
-            return 1
-    return inner(args) if args.inner else base.outer(args, HERE)
+    args, code = base.parse(p, HERE, tools=("weston", "weston-debug", "Xvfb", "xdotool",
+                                            "convert"))
+    if args is None:
+        return code
+    args.dpi = 96  # the outer X server's; Qt on Wayland does not read it
+    session = base.Session(args)
+    weston = desktops.Weston(session, args.scale)
+    d = None
+
+    def body():
+        nonlocal d
+        x11.start_x(session)
+        weston.start()
+        x11.start_a11y(session)
+        d = wayland.WestonDriver(session, weston)
+        scenario(d, args.screenshots, args.scale)
+        if not d.failures:
+            log(f"PASS: About's title bar on weston at scale {args.scale}")
+    return base.run_inner(
+        session, body,
+        os.path.join(args.screenshots, f"failure-titlebar-weston-scale{args.scale}.png"),
+        driver=lambda: d, logs=("weston.log",))
 
 
 if __name__ == "__main__":

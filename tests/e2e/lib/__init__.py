@@ -1,0 +1,1 @@
+"""Vantorel's end-to-end test library; tests/e2e/README.md describes it."""
