@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QShowEvent>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <utility>
@@ -225,20 +226,29 @@ TImage::TImage(QWidget* parent) : QLabel(parent) {
     setIndent(0);
 }
 
-bool TImage::LoadPicture(const std::string& path, double pixelsPerLayoutPixel) {
+bool TImage::LoadPicture(const std::string& path, double pixelsPerLayoutPixel, double resample,
+                         bool smooth) {
     QPixmap pixmap(QString::fromStdString(path));
     if (pixmap.isNull()) {
         clear();
         return false;
     }
+    if (resample > 0 && resample != 1.0)
+        pixmap = pixmap.scaled(static_cast<int>(std::lround(pixmap.width() * resample)),
+                               static_cast<int>(std::lround(pixmap.height() * resample)),
+                               Qt::IgnoreAspectRatio,
+                               smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
     pixmap.setDevicePixelRatio(pixelsPerLayoutPixel > 0 ? pixelsPerLayoutPixel : 1.0);
     setPixmap(pixmap);
     return true;
 }
 
-void TImage::SetPictureSource(const std::string& path, double pixelsPerLayoutPixel) {
+void TImage::SetPictureSource(const std::string& path, double pixelsPerLayoutPixel, double resample,
+                              bool smooth) {
     pendingPath_ = path;
     pendingRatio_ = pixelsPerLayoutPixel;
+    pendingResample_ = resample;
+    pendingSmooth_ = smooth;
     if (isVisible())
         showEvent(nullptr);
 }
@@ -247,7 +257,7 @@ void TImage::showEvent(QShowEvent* event) {
     if (!pendingPath_.empty()) {
         const std::string path = std::move(pendingPath_);
         pendingPath_.clear();
-        LoadPicture(path, pendingRatio_);
+        LoadPicture(path, pendingRatio_, pendingResample_, pendingSmooth_);
     }
     if (event)
         QLabel::showEvent(event);

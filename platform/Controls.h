@@ -161,10 +161,16 @@ public:
     // is how many picture pixels make one of the window's logical pixels:
     // 1 in a rescaled window, the device pixel ratio in one that is drawn in
     // device pixels, so the picture is shown at its own size either way.
-    bool LoadPicture(const std::string& path, double pixelsPerLayoutPixel = 1.0);
+    // `resample` other than 1 first resamples the picture to that many
+    // times its size in picture pixels (each side rounded), for a window
+    // shown at a scale the picture was not drawn for: smoothly, or else by
+    // repeating each pixel (a whole `resample`).
+    bool LoadPicture(const std::string& path, double pixelsPerLayoutPixel = 1.0,
+                     double resample = 1.0, bool smooth = true);
     // The same, put off until the control is first shown, so that a window
     // nobody opens costs nothing at start-up.
-    void SetPictureSource(const std::string& path, double pixelsPerLayoutPixel = 1.0);
+    void SetPictureSource(const std::string& path, double pixelsPerLayoutPixel = 1.0,
+                          double resample = 1.0, bool smooth = true);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -172,6 +178,8 @@ protected:
 private:
     std::string pendingPath_;
     double pendingRatio_ = 1.0;
+    double pendingResample_ = 1.0;
+    bool pendingSmooth_ = true;
 };
 
 } // namespace platform

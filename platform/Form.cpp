@@ -1,6 +1,7 @@
 #include "Form.h"
 
 #include "Accessibility.h"
+#include "FixedLayoutStyle.h"
 #include "Fonts.h"
 #include "Scaling.h"
 #include "TitleBar.h"
@@ -117,7 +118,7 @@ std::map<std::string, QWidget*, std::less<>> TForm::Build(const FormLayout& layo
     applicationFont.reset();
     setFont(MakeFont(built_.font));
     if (HasOwnTitleBar(layout))
-        new OwnTitleBar(this);
+        ownTitleBar_ = new OwnTitleBar(this);
 
     // Names, descriptions and labels' connections, for screen readers.
     ApplyAccessibility(*this, built_.controls);
@@ -161,10 +162,16 @@ QWidget* TForm::CreateControl(ControlSpec& control) {
         edit->setFont(MakeFont(control.font));
         edit->setText(QString::fromStdString(control.caption));
         edit->setCursorPosition(0);
-        // An edit box keeps the height its font gives it.
-        const int height = edit->sizeHint().height();
+        // An edit box keeps the height its font gives it in its style, but
+        // runs into no control below it; where that leaves the style too
+        // little room for a line of text, the box is drawn with a thinner
+        // frame (see FixedLayoutStyle).
+        int height = edit->sizeHint().height();
+        if (const int room = RoomBelow(built_, control.bounds); room > 0)
+            height = std::min(height, room);
         edit->setGeometry(bounds.left(), bounds.top(), bounds.width(), height);
         control.bounds.height = height;
+        FitFrameToBox(*edit);
         return edit;
     }
     case ControlKind::Label: {
@@ -196,7 +203,8 @@ QWidget* TForm::CreateControl(ControlSpec& control) {
     image->setGeometry(bounds);
     if (!control.picture.empty()) {
         const Picture picture = PictureFor(control.picture);
-        image->SetPictureSource(picture.path, picture.devicePixelRatio);
+        image->SetPictureSource(picture.path, picture.devicePixelRatio, picture.resample,
+                                picture.smooth);
     }
     return image;
 }
@@ -317,7 +325,29 @@ void TForm::closeEvent(QCloseEvent* e) {
     e->accept();
 }
 
+void TForm::UseSystemTitleBar() {
+    // Where the desktop draws every other window's title bar, this window
+    // takes the desktop's too, as they do: its own bar goes, its controls
+    // move up into the room it took, and the window asks for a title bar
+    // with a close button, as a window without a bar of its own does.
+    // Decided once, before the window is first shown, from its owner, which
+    // is on screen by then.
+    if (!ownTitleBar_ || !owner_ || !Desktop::Current().DrawsTitleBarOf(*owner_))
+        return;
+    delete ownTitleBar_;
+    ownTitleBar_ = nullptr;
+    const QPoint offset(frame_.left(), frame_.top());
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        child->move(child->pos() - offset);
+    frame_ = QMargins();
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    ApplySizeConstraints();
+}
+
 void TForm::setVisible(bool visible) {
+    if (visible && !isVisible())
+        UseSystemTitleBar();
     // A window first shown minimised or maximised is centred when it is
     // first restored to its normal state.
     const bool normal =
@@ -420,17 +450,20 @@ void TForm::BringToFront() {
 
 FormLayout TForm::DesignPixelLayout(const FormLayout& layout) {
     // Qt multiplies every logical size by the screen's device pixel ratio.
-    // The layout is wanted at `factor` device pixels per design pixel, so it
-    // is laid out at factor / ratio logical pixels per design pixel. When the
-    // ratio is a whole number (Qt's rounding policy, set by QtApplication, makes it
-    // one unless the user overrides it), that is exact; a fractional ratio
-    // can only be approached to the nearest logical pixel.
+    // The layout is wanted at the desktop's scale in device pixels per design
+    // pixel, so it is laid out at scale / ratio logical pixels per design
+    // pixel. Where both are whole numbers (Qt's rounding policy, set by
+    // QtApplication, makes the ratio one unless the user overrides it), that
+    // is exact; otherwise it is the nearest logical pixel.
     const QScreen* s = screen();
     const double ratio = s ? s->devicePixelRatio() : 1.0;
-    const double ppi = s ? s->logicalDotsPerInch() * ratio : 96.0;
-    designPixelFactor_ = DesignPixelFactor(ppi / 96.0);
+    const double logicalDpi = s ? s->logicalDotsPerInch() : 96.0;
+    // Qt's own setting for the font density, which it uses in place of the
+    // desktop's dpi.
+    const int fontDpi = qEnvironmentVariableIntValue("QT_FONT_DPI");
+    designScale_ = DesktopScale(ratio, logicalDpi, fontDpi > 0 ? fontDpi : 96.0);
     devicePixelRatio_ = ratio > 0 ? ratio : 1.0;
-    const int numerator = designPixelFactor_ * 1000;
+    const int numerator = DevicePixelsPerMille(designScale_);
     const int denominator = DevicePixelsPerMille(devicePixelRatio_);
     FormLayout out = ScaleLayoutBy(layout, numerator, denominator);
     // Fonts: the size the installed fallback family takes for the design
@@ -454,23 +487,19 @@ FormLayout TForm::DesignPixelLayout(const FormLayout& layout) {
 
 TForm::Picture TForm::PictureFor(const std::string& path) const {
     // A picture drawn at twice its size sits beside it under Qt's "@2x"
-    // name; it is used wherever a design pixel takes two or more device
-    // pixels. The pixmap's ratio makes it cover its design size times the
-    // factor in device pixels, unscaled where the factor is that of the
-    // picture.
-    int pictureScale = 1;
-    std::string chosen = path;
-    if (designPixelFactor_ >= 2) {
-        const std::size_t dot = path.rfind('.');
-        const std::string doubled = dot == std::string::npos
-                                        ? path + "@2x"
-                                        : path.substr(0, dot) + "@2x" + path.substr(dot);
-        if (QFile::exists(QString::fromStdString(doubled))) {
-            chosen = doubled;
-            pictureScale = 2;
-        }
-    }
-    return {chosen, pictureScale * devicePixelRatio_ / designPixelFactor_};
+    // name (see ChoosePicture for which is shown at which scale). It is
+    // resampled to its design size times the scale in device pixels, each
+    // pixel repeated at a whole scale and smoothly otherwise, and shown one
+    // pixel to a device pixel.
+    if (designScale_ == 1.0)
+        return {path, devicePixelRatio_, 1.0, false};
+    const std::size_t dot = path.rfind('.');
+    const std::string doubled =
+        dot == std::string::npos ? path + "@2x" : path.substr(0, dot) + "@2x" + path.substr(dot);
+    const PictureChoice choice =
+        ChoosePicture(designScale_, QFile::exists(QString::fromStdString(doubled)));
+    const std::string& chosen = choice.drawnScale == 2 ? doubled : path;
+    return {chosen, devicePixelRatio_, designScale_ / choice.drawnScale, choice.smooth};
 }
 
 // --- Size constraints ---------------------------------------------------------

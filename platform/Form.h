@@ -38,6 +38,8 @@
 
 namespace platform {
 
+class OwnTitleBar;
+
 class TForm : public QWidget, public AccessibleWindow {
     Q_OBJECT
 public:
@@ -145,12 +147,15 @@ private:
     void CentreOnScreen();
     QWidget* FirstInTabOrder() const;
 
-    // A layout that is not rescaled, in the logical pixels that give its
-    // design pixels on this screen (DesignPixelFactor device pixels each).
+    // A layout that is not rescaled for the screen's density, in the
+    // logical pixels that give each of its design pixels the desktop's scale
+    // in device pixels (DesktopScale).
     FormLayout DesignPixelLayout(const FormLayout& layout);
     struct Picture {
         std::string path;
         double devicePixelRatio = 1.0;
+        double resample = 1.0; // before it is shown (TImage)
+        bool smooth = false;
     };
     // The picture file to show for `path` and the device pixel ratio to give
     // it, so that it covers its design size in this window's pixels.
@@ -177,7 +182,7 @@ private:
 
     FormLayout built_;
     int lineHeight_ = 20;
-    int designPixelFactor_ = 1;
+    double designScale_ = 1.0;
     double devicePixelRatio_ = 1.0;
     TButton* defaultButton_ = nullptr;
     std::vector<QWidget*> tabOrder_;
@@ -187,6 +192,11 @@ private:
     // Room round the client area for the window's own title bar and frame
     // (see OwnTitleBar); none where the window manager or Qt decorates it.
     QMargins frame_;
+    OwnTitleBar* ownTitleBar_ = nullptr;
+    // Before the first show: the desktop's title bar in place of the
+    // window's own where the desktop draws its owner's
+    // (Desktop::DrawsTitleBarOf).
+    void UseSystemTitleBar();
     QPointer<QWidget> focusBeforeDisable_;
     QPointer<TForm> owner_;
     struct Selection {

@@ -43,17 +43,47 @@ FormLayout ScaleLayout(const FormLayout& layout, int h) {
     return ScaleLayoutBy(layout, h, layout.designLineHeight);
 }
 
+int RoomBelow(const FormLayout& layout, const Rect& box) {
+    int room = -1;
+    for (const ControlSpec& c : layout.controls) {
+        const Rect& r = c.bounds;
+        const bool sharesColumns = r.left < box.left + box.width && box.left < r.left + r.width;
+        if (!sharesColumns || r.top <= box.top)
+            continue;
+        const int gap = r.top - box.top;
+        if (room < 0 || gap < room)
+            room = gap;
+    }
+    return room;
+}
+
 int DevicePixelsPerMille(double devicePixelRatio) {
     if (!(devicePixelRatio > 0))
         return 1000;
     return static_cast<int>(std::lround(devicePixelRatio * 1000));
 }
 
-int DesignPixelFactor(double screenRatio) {
-    // A ratio computed as 191.99999 / 96 still means a 2x screen.
-    if (!(screenRatio >= 1) || !std::isfinite(screenRatio))
-        return 1;
-    return static_cast<int>(std::floor(std::min(screenRatio, 64.0) + 1e-6));
+double DesktopScale(double devicePixelRatio, double logicalDpi, double fontDpi) {
+    const double scale = devicePixelRatio * logicalDpi / fontDpi;
+    if (!(devicePixelRatio > 0) || !(logicalDpi > 0) || !(fontDpi > 0) || !std::isfinite(scale) ||
+        !(scale > 0))
+        return 1.0;
+    // A scale computed as 191.99999 / 96 still means a 2x screen.
+    return std::round(std::min(scale, 64.0) * 1000) / 1000;
+}
+
+namespace {
+bool IsWhole(double scale) {
+    return std::abs(scale - std::round(scale)) < 1e-6;
+}
+} // namespace
+
+PictureChoice ChoosePicture(double scale, bool doubledExists) {
+    if (IsWhole(scale) && scale >= 1) {
+        const long whole = std::lround(scale);
+        return {doubledExists && whole % 2 == 0 ? 2 : 1, false};
+    }
+    return {doubledExists && scale > 1 ? 2 : 1, true};
 }
 
 FormLayout ScaleLayoutBy(const FormLayout& layout, int numerator, int denominator) {

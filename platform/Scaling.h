@@ -45,6 +45,11 @@ Rect ScaleRect(const Rect& r, int h, int designLineHeight);
 // height here too; the form replaces it with the height their font gives them.
 FormLayout ScaleLayout(const FormLayout& layout, int h);
 
+// The height a control at `box` may take without running into another: from
+// its top to the top of the nearest control of `layout` below it that shares
+// some of its columns; -1 when there is none.
+int RoomBelow(const FormLayout& layout, const Rect& box);
+
 // Every bound, font size and the client size multiplied by
 // numerator / denominator, each product rounded; right and bottom edges are
 // scaled as in ScaleLayout.
@@ -55,14 +60,31 @@ FormLayout ScaleLayoutBy(const FormLayout& layout, int numerator, int denominato
 // logical sizes by the ratio.
 int DevicePixelsPerMille(double devicePixelRatio);
 
-// A layout that is not rescaled keeps its design in device pixels on screens
-// of ordinary density. On a screen of twice the reference density (96 ppi)
-// or more, a desktop shows a window that does not scale itself with each of
-// its pixels doubled (tripled at three times, and so on), so that it keeps
-// its physical size; such a layout does the same. `screenRatio` is the
-// screen's effective pixels per inch divided by 96; the result is the whole
-// number of device pixels, across and down, that one design pixel takes:
-// floor(screenRatio), and never less than 1.
-int DesignPixelFactor(double screenRatio);
+// The desktop's scale on a screen, for a layout that is not rescaled for the
+// screen's density but is scaled with the desktop, as a desktop scales every
+// window that does not scale itself: the device pixels, across and down, that
+// one design pixel takes. Qt's figures for the screen are its device pixel
+// ratio and its logical dots per inch; between them they hold the desktop's
+// scale (the desktop's dpi setting, its output scale, QT_SCALE_FACTOR),
+// split by Qt's rounding policy: with the ratio rounded down, the rest is in
+// the logical dpi (144 dpi: ratio 1 at 144 logical dpi). A font density
+// given to Qt (QT_FONT_DPI, `fontDpi`; 96 when none is) takes the place of
+// the desktop's own dpi in both, and is taken out: it changes the fonts, not
+// the desktop's scale. The result is ratio * logicalDpi / fontDpi, to three
+// decimals; 1 where a figure is not a positive number.
+double DesktopScale(double devicePixelRatio, double logicalDpi, double fontDpi);
+
+// A picture drawn at its design size, and maybe also at twice it, shown at
+// the desktop's `scale`. At a whole scale every design pixel is exactly
+// scale x scale device pixels: the picture drawn at twice the size where the
+// scale is even, else the design-size one, each pixel repeated. Between
+// whole scales the picture is resampled smoothly, from the doubled one
+// where there is one and the scale is above 1.
+struct PictureChoice {
+    int drawnScale = 1; // 1: the design-size picture, 2: the doubled one
+    bool smooth = false;
+    friend bool operator==(const PictureChoice&, const PictureChoice&) = default;
+};
+PictureChoice ChoosePicture(double scale, bool doubledExists);
 
 } // namespace platform

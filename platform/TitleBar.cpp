@@ -2,70 +2,71 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
+#include <QStaticText>
 #include <QWindow>
-#include <algorithm>
 
 namespace platform {
 
 namespace {
 
-// Space above and below the title text, and round the close button, in
-// logical pixels.
-constexpr int TextPadding = 4;
-constexpr int ButtonPadding = 2;
-constexpr int FrameWidth = 1;
+// The measures of Qt's decoration, in logical pixels: its border and bar,
+// its buttons (18 px square, 8 px in from the right edge, each 5 px from
+// the next, centred in the bar's height), the icon's place and size, the
+// title's font size, the rounding of the corners, and the cross, whose
+// arms span the button's height / 2.3 with a 2-px pen.
+constexpr int Border = 3;
+constexpr int BarHeight = 30;
+constexpr int ButtonWidth = 18;
+constexpr int ButtonsRightMargin = 8;
+constexpr int ButtonSpacing = 5;
+constexpr int IconSize = 22;
+constexpr int IconTop = 4;
+constexpr int TitlePixelSize = 14;
+constexpr qreal CornerRadius = 3;
+constexpr qreal CrossDivisor = 2.3;
+constexpr int CrossPen = 2;
 
-int BarHeight() {
-    return FrameWidth + QFontMetrics(QApplication::font()).height() + 2 * TextPadding;
+// Qt's decoration takes its colours from the application's palette, not
+// from the window's.
+QColor Background() {
+    return QGuiApplication::palette().color(QPalette::Active, QPalette::Window);
 }
 
-struct BarColours {
-    QColor background;
-    QColor text;
-};
-
-BarColours ColoursFor(const QWidget& window) {
-    const QPalette& p = window.palette();
-    if (window.isActiveWindow())
-        return {p.color(QPalette::Active, QPalette::Highlight),
-                p.color(QPalette::Active, QPalette::HighlightedText)};
-    return {p.color(QPalette::Inactive, QPalette::Button),
-            p.color(QPalette::Inactive, QPalette::ButtonText)};
+QColor Foreground(const QWidget& window) {
+    const QPalette palette = QGuiApplication::palette();
+    return window.isActiveWindow() ? palette.color(QPalette::Active, QPalette::WindowText)
+                                   : palette.color(QPalette::Disabled, QPalette::WindowText);
 }
 
-// A push button that draws a cross in the bar's text colour, on a tint of
-// that colour while the pointer is over it or it is held down.
+// A push button that draws the decoration's cross, and nothing else.
 class CloseCross : public QPushButton {
 public:
     explicit CloseCross(QWidget* window) : QPushButton(window) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        const BarColours colours = ColoursFor(*window());
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (isDown() || underMouse()) {
-            QColor tint = colours.text;
-            tint.setAlpha(isDown() ? 90 : 50);
-            p.fillRect(rect(), tint);
-        }
-        const qreal side = std::min(width(), height());
-        const qreal inset = side * 0.3;
-        const QRectF cross = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-        p.setPen(QPen(colours.text, std::max(1.0, side / 12.0), Qt::SolidLine, Qt::RoundCap));
+        const QRectF r = rect();
+        const qreal size = r.height() / CrossDivisor;
+        const QPointF centre = r.center();
+        const QRectF cross(centre.x() - size / 2, centre.y() - size / 2, size, size);
+        QPen pen(Foreground(*window()));
+        pen.setWidth(CrossPen);
+        p.setPen(pen);
         p.drawLine(cross.topLeft(), cross.bottomRight());
-        p.drawLine(cross.topRight(), cross.bottomLeft());
+        p.drawLine(cross.bottomLeft(), cross.topRight());
     }
 };
 
 } // namespace
 
 QMargins OwnTitleBar::Margins() {
-    return {FrameWidth, BarHeight(), FrameWidth, FrameWidth};
+    return {Border, BarHeight, Border, Border};
 }
 
 OwnTitleBar::OwnTitleBar(QWidget* window)
@@ -75,7 +76,6 @@ OwnTitleBar::OwnTitleBar(QWidget* window)
     close_->setFocusPolicy(Qt::NoFocus);
     close_->setAutoDefault(false);
     close_->setFlat(true);
-    close_->setAttribute(Qt::WA_Hover); // repainted as the pointer enters and leaves
     // The window's close as a window manager's arrives: through its native
     // window, which hands the widget its close event.
     QObject::connect(close_, &QPushButton::clicked, this, [window] {
@@ -88,11 +88,15 @@ OwnTitleBar::OwnTitleBar(QWidget* window)
     window->installEventFilter(this);
 }
 
+OwnTitleBar::~OwnTitleBar() {
+    window_->removeEventFilter(this);
+    delete close_;
+    window_->update();
+}
+
 void OwnTitleBar::PlaceCloseButton() {
-    const QMargins m = Margins();
-    const int side = m.top() - FrameWidth - 2 * ButtonPadding;
-    close_->setGeometry(window_->width() - FrameWidth - ButtonPadding - side,
-                        FrameWidth + ButtonPadding, side, side);
+    close_->setGeometry(window_->width() - ButtonWidth - ButtonsRightMargin,
+                        (BarHeight - ButtonWidth) / 2, ButtonWidth, ButtonWidth);
 }
 
 bool OwnTitleBar::eventFilter(QObject* watched, QEvent* event) {
@@ -109,14 +113,15 @@ bool OwnTitleBar::eventFilter(QObject* watched, QEvent* event) {
         break;
     case QEvent::ActivationChange:
     case QEvent::WindowTitleChange:
+    case QEvent::WindowIconChange:
         window_->update();
         close_->update();
         break;
     case QEvent::MouseButtonPress: {
         const auto* press = static_cast<QMouseEvent*>(event);
         QWindow* handle = window_->windowHandle();
-        if (press->button() == Qt::LeftButton && press->position().y() < Margins().top() &&
-            handle && handle->startSystemMove())
+        if (press->button() == Qt::LeftButton && press->position().y() < BarHeight && handle &&
+            handle->startSystemMove())
             return true;
         break;
     }
@@ -127,29 +132,55 @@ bool OwnTitleBar::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void OwnTitleBar::Paint() {
-    const BarColours colours = ColoursFor(*window_);
-    const QMargins m = Margins();
     const int w = window_->width();
     const int h = window_->height();
+    const QRect whole(0, 0, w, h);
+    const QRect client = whole.marginsRemoved(Margins());
     QPainter p(window_);
-    p.fillRect(QRect(0, 0, w, m.top()), colours.background);
+    p.setRenderHint(QPainter::Antialiasing);
 
-    const QColor frame = window_->palette().color(QPalette::Dark);
-    p.fillRect(QRect(0, 0, w, FrameWidth), frame);
-    p.fillRect(QRect(0, m.top() - FrameWidth, w, FrameWidth), frame);
-    p.fillRect(QRect(0, h - FrameWidth, w, FrameWidth), frame);
-    p.fillRect(QRect(0, 0, FrameWidth, h), frame);
-    p.fillRect(QRect(w - FrameWidth, 0, FrameWidth, h), frame);
+    // The bar and the border: a rounded rectangle in the window colour, in
+    // the four strips round the client area.
+    QPainterPath rounded;
+    rounded.addRoundedRect(whole, CornerRadius, CornerRadius);
+    const QRect strips[] = {QRect(0, 0, w, BarHeight), QRect(0, client.bottom() + 1, w, Border),
+                            QRect(0, client.top(), Border, client.height()),
+                            QRect(client.right() + 1, client.top(), Border, client.height())};
+    for (const QRect& strip : strips) {
+        p.save();
+        p.setClipRect(strip);
+        p.fillPath(rounded, Background());
+        p.restore();
+    }
 
-    const QFont font = QApplication::font();
-    const QFontMetrics metrics(font);
-    const QRect text(FrameWidth + 2 * TextPadding, FrameWidth,
-                     close_->x() - 2 * TextPadding - (FrameWidth + 2 * TextPadding),
-                     m.top() - 2 * FrameWidth);
+    const QIcon icon = window_->windowIcon();
+    if (!icon.isNull())
+        icon.paint(&p, QRect(Border + ButtonSpacing, IconTop, IconSize, IconSize));
+
+    const QString title = window_->windowTitle();
+    if (title.isEmpty())
+        return;
+    // Centred over the whole bar by its size in the application's font, as
+    // Qt's decoration measures it, and drawn in that font at 14 px, clipped
+    // between the icon and the buttons.
+    QStaticText text(title);
+    text.setTextFormat(Qt::PlainText);
+    QTextOption option(Qt::AlignHCenter | Qt::AlignVCenter);
+    option.setWrapMode(QTextOption::NoWrap);
+    text.setTextOption(option);
+    text.prepare(QTransform(), QApplication::font());
+    const QSizeF size = text.size();
+    QRect clip(0, 0, w, BarHeight);
+    clip.setLeft(Border + ButtonSpacing + (icon.isNull() ? 0 : IconSize + ButtonSpacing));
+    clip.setRight(close_->x() - ButtonSpacing);
+    QFont font = QApplication::font();
+    font.setPixelSize(TitlePixelSize);
+    p.setClipRect(clip);
+    p.setPen(Foreground(*window_));
     p.setFont(font);
-    p.setPen(colours.text);
-    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-               metrics.elidedText(window_->windowTitle(), Qt::ElideRight, text.width()));
+    p.drawStaticText(QPoint(static_cast<int>((w - size.width()) / 2),
+                            static_cast<int>((BarHeight - size.height()) / 2)),
+                     text);
 }
 
 } // namespace platform

@@ -48,6 +48,13 @@ public:
     // gives it only a close button that works.
     virtual bool ToolWindowDrawsOwnTitleBar() const = 0;
 
+    // Whether the system itself draws the title bar of `shown`, a window on
+    // screen with a title bar from someone. A tool window that would draw
+    // its own (above) takes the system's in its place where the system
+    // draws its owner's, so that it looks as every other window there does;
+    // the buttons the system then adds are handled as everywhere else.
+    virtual bool DrawsTitleBarOf(const QWidget& shown) const = 0;
+
     // Whether a decoration that Qt draws itself offers maximise on every
     // window, fixed size or not, so that a fixed window must take the size
     // it is given for a moment (see TForm::FollowQtDecoration).

@@ -52,11 +52,20 @@ class TestWindows : public QObject, private testing_support::ProgramStart {
 
     static double Ratio() { return Converter->screen()->devicePixelRatio(); }
 
-    // Device pixels per design pixel of the About window: 1 below a ratio of
-    // 2, 2 at 2 (the test runs at 1, 1.25 and 2).
-    static int AboutFactor() { return Ratio() >= 2 ? 2 : 1; }
-    static QRect Times(const QRect& r, int f) {
-        return QRect(r.x() * f, r.y() * f, r.width() * f, r.height() * f);
+    // Device pixels per design pixel of the About window: the desktop's
+    // scale, which each run of the test names (VANTOREL_TEST_ABOUT_SCALE;
+    // 1 where it names none).
+    static double AboutFactor() {
+        bool ok = false;
+        const double f = qEnvironmentVariable("VANTOREL_TEST_ABOUT_SCALE").toDouble(&ok);
+        return ok ? f : 1.0;
+    }
+    static bool WholeFactor() { return AboutFactor() == std::round(AboutFactor()); }
+    static QRect Times(const QRect& r, double f) {
+        const int left = qRound(r.x() * f);
+        const int top = qRound(r.y() * f);
+        return QRect(left, top, qRound((r.x() + r.width()) * f) - left,
+                     qRound((r.y() + r.height()) * f) - top);
     }
 
     // Whether `logical` covers `device` on the screen, to within a pixel.
@@ -668,9 +677,10 @@ private slots:
     void aboutWindowSettings() {
         Start();
         QCOMPARE(Form2->windowTitle(), QStringLiteral("About"));
-        // Drawn in device pixels and never rescaled, whatever Qt's ratio,
-        // except that a 2x screen doubles every design pixel.
-        const int f = AboutFactor();
+        // Never rescaled for the screen's density, but scaled with the
+        // desktop: each design pixel takes the desktop's scale in device
+        // pixels.
+        const double f = AboutFactor();
         QVERIFY(SameInDevicePixels(QRect(QPoint(0, 0), Form2->size()),
                                    Times(QRect(0, 0, 225, 328), f)));
         QCOMPARE(Form2->minimumSize(), Form2->maximumSize());
@@ -689,7 +699,7 @@ private slots:
         // this machine, times the factor.
         const int text = platform::MakeFont({"MS Sans Serif", 11}).pixelSize();
         QVERIFY(qAbs(Form2->Label2->font().pixelSize() * Ratio() - text * f) <= 1);
-        if (Ratio() == 1.0 || Ratio() == 2.0) {
+        if (WholeFactor() && Ratio() == std::round(Ratio())) {
             // A whole ratio: exact to the pixel, fonts included.
             QCOMPARE(Form2->size() * Ratio(), QSize(225, 328) * f);
             QCOMPARE(Form2->Label2->font().pixelSize() * Ratio(), 1.0 * text * f);
@@ -742,28 +752,100 @@ private slots:
 
     void pictureIsDrawnUnscaledFromTheTopLeft() {
         Start();
-        // Where About is doubled, the picture drawn at twice the size.
-        const int f = AboutFactor();
-        const QPixmap picture(f == 2 ? QStringLiteral(":/vantorel/about@2x.png")
-                                     : QStringLiteral(":/vantorel/about.png"));
+        // At a whole scale each picture pixel is repeated, from the picture
+        // drawn at twice the size where the scale is even; between whole
+        // scales it is resampled smoothly from the doubled one.
+        const double f = AboutFactor();
+        const bool whole = WholeFactor();
+        const int drawn = !whole || qRound(f) % 2 == 0 ? 2 : 1;
+        const QPixmap picture(drawn == 2 ? QStringLiteral(":/vantorel/about@2x.png")
+                                         : QStringLiteral(":/vantorel/about.png"));
         if (picture.isNull())
             QSKIP("the About picture is not built into this test");
-        QCOMPARE(picture.size(), QSize(200, 139) * f);
+        QCOMPARE(picture.size(), QSize(200, 139) * drawn);
         QVERIFY(Form2->Image1->pixmap().isNull()); // not loaded before it is needed
         Form2->show();
         QVERIFY(!Form2->Image1->pixmap().isNull());
         QVERIFY(QTest::qWaitForWindowExposed(Form2));
         // grab() renders at the screen's ratio: one image pixel per device pixel.
         const QImage shown = Form2->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QVERIFY(qAbs(shown.width() - 201 * f) <= 1 && qAbs(shown.height() - 129 * f) <= 1);
-        const QImage source = picture.toImage().convertToFormat(QImage::Format_RGB32);
-        // Unscaled from the top left: picture pixels land on the same device
-        // pixels, and rows below the area are cut off.
-        for (const QPoint p : {QPoint(0, 0), QPoint(199, 0), QPoint(0, 127), QPoint(199, 127),
-                               QPoint(100, 64), QPoint(37, 101)})
-            QCOMPARE(shown.pixel(p * f), source.pixel(p * f));
-        if (f == 2)
-            QCOMPARE(shown.pixel(QPoint(397, 255)), source.pixel(QPoint(397, 255)));
+        const QRect area = Times(QRect(16, 8, 201, 129), f);
+        QVERIFY2(qAbs(shown.width() - area.width()) <= 1 &&
+                     qAbs(shown.height() - area.height()) <= 1,
+                 qPrintable(QString("%1x%2").arg(shown.width()).arg(shown.height())));
+        QImage source = picture.toImage().convertToFormat(QImage::Format_RGB32);
+        if (whole) {
+            // Unscaled from the top left: each picture pixel covers f / drawn
+            // device pixels across and down, and rows below the area are cut off.
+            const int k = qRound(f) / drawn;
+            for (const QPoint p : {QPoint(0, 0), QPoint(199, 0), QPoint(0, 127), QPoint(199, 127),
+                                   QPoint(100, 64), QPoint(37, 101)}) {
+                const QPoint at = p * drawn;
+                for (const QPoint d : {QPoint(0, 0), QPoint(k - 1, k - 1)})
+                    QCOMPARE(shown.pixel(at * k + d), source.pixel(at));
+            }
+        } else {
+            // Smoothly: the doubled picture resampled to its design size
+            // times the scale, from the top left.
+            const QImage resampled = source.scaled(qRound(200 * f), qRound(139 * f),
+                                                   Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            int same = 0;
+            int compared = 0;
+            for (int y = 0; y < std::min(shown.height(), resampled.height()); y += 7)
+                for (int x = 0; x < std::min(shown.width(), resampled.width()); x += 7, ++compared)
+                    same += shown.pixel(x, y) == resampled.pixel(x, y);
+            QVERIFY2(same == compared, qPrintable(QString("%1 of %2").arg(same).arg(compared)));
+        }
+        Form2->Button1Click();
+    }
+
+    // The focus line round the OK button's caption never touches it: the
+    // pixels the focus adds keep at least one pixel away from the caption's.
+    void okCaptionClearOfItsFocusLine() {
+        Start();
+        OpenAbout();
+        QVERIFY(QTest::qWaitForWindowExposed(Form2));
+        QPushButton* ok = Form2->Button1;
+        QTRY_VERIFY(ok->hasFocus());
+        const auto shot = [ok] {
+            return ok->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage focused = shot();
+        ok->clearFocus();
+        const QImage plain = shot();
+        ok->setText(QString());
+        const QImage empty = shot();
+        ok->setText(QStringLiteral("OK"));
+        QCOMPARE(focused.size(), plain.size());
+        QImage caption(plain.size(), QImage::Format_Mono);
+        caption.fill(0);
+        int inked = 0;
+        int line = 0;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x)
+                if (plain.pixel(x, y) != empty.pixel(x, y)) {
+                    caption.setPixel(x, y, 1);
+                    ++inked;
+                }
+        QVERIFY(inked > 0);
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x) {
+                if (focused.pixel(x, y) == plain.pixel(x, y))
+                    continue;
+                ++line;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const QPoint p(x + dx, y + dy);
+                        QVERIFY2(!caption.rect().contains(p) || !caption.pixelIndex(p),
+                                 qPrintable(QString("focus line at %1,%2 touches the caption "
+                                                    "(button %3x%4)")
+                                                .arg(x)
+                                                .arg(y)
+                                                .arg(plain.width())
+                                                .arg(plain.height())));
+                    }
+            }
+        QVERIFY(line > 0); // the focus shows
         Form2->Button1Click();
     }
 

@@ -287,26 +287,87 @@ private slots:
         QCOMPARE(ScaleLayoutBy(tiny, 1, 4).controls[0].font.pixelSize, 1);
     }
 
-    void designPixelFactor_data() {
-        QTest::addColumn<double>("ratio");
-        QTest::addColumn<int>("factor");
-        QTest::newRow("96 ppi") << 1.0 << 1;
-        QTest::newRow("120 ppi") << 1.25 << 1;
-        QTest::newRow("144 ppi") << 1.5 << 1;
-        QTest::newRow("just below 2x") << 1.99 << 1;
-        QTest::newRow("2x") << 2.0 << 2;
-        QTest::newRow("2x, computed a hair low") << 191.99999999 / 96 << 2;
-        QTest::newRow("2.5x") << 2.5 << 2;
-        QTest::newRow("3x") << 3.0 << 3;
-        QTest::newRow("below 1") << 0.75 << 1;
-        QTest::newRow("zero") << 0.0 << 1;
-        QTest::newRow("not a number") << std::nan("") << 1;
-        QTest::newRow("huge") << 1e300 << 64;
+    // The room below a box: down to the nearest control under it that
+    // shares some of its columns; controls beside it, above it or clear of
+    // its columns do not count.
+    void roomBelow() {
+        FormLayout f;
+        const auto at = [](int left, int top, int width, int height) {
+            ControlSpec c;
+            c.bounds = {left, top, width, height};
+            return c;
+        };
+        const Rect box{152, 16, 61, 24};
+        f.controls = {at(152, 16, 61, 24), // the box itself
+                      at(22, 17, 101, 16), // its label, beside it
+                      at(218, 60, 32, 16), // below, right of its columns
+                      at(100, 90, 53, 16), // below, its last column the box's first
+                      at(152, 56, 61, 24), // the next row
+                      at(160, 10, 5, 5)};  // above
+        QCOMPARE(RoomBelow(f, box), 40);
+        f.controls[4].bounds.top = 100;
+        QCOMPARE(RoomBelow(f, box), 74);
+        f.controls.resize(3);
+        QCOMPARE(RoomBelow(f, box), -1);
     }
-    void designPixelFactor() {
+
+    // Qt's figures as the rounding policies give them (Floor is the
+    // program's; PassThrough a user's choice).
+    void desktopScale_data() {
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<double>("logicalDpi");
+        QTest::addColumn<double>("fontDpi");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("96 dpi") << 1.0 << 96.0 << 96.0 << 1.0;
+        QTest::newRow("Xft.dpi 120, rounded down") << 1.0 << 120.0 << 96.0 << 1.25;
+        QTest::newRow("Xft.dpi 144, rounded down") << 1.0 << 144.0 << 96.0 << 1.5;
+        QTest::newRow("Xft.dpi 168, rounded down") << 1.0 << 168.0 << 96.0 << 1.75;
+        QTest::newRow("Xft.dpi 144, passed through") << 1.5 << 96.0 << 96.0 << 1.5;
+        QTest::newRow("Xft.dpi 192") << 2.0 << 96.0 << 96.0 << 2.0;
+        QTest::newRow("Xft.dpi 240, rounded down") << 2.0 << 120.0 << 96.0 << 2.5;
+        QTest::newRow("QT_SCALE_FACTOR 1.5") << 1.5 << 96.0 << 96.0 << 1.5;
+        QTest::newRow("QT_SCALE_FACTOR 3") << 3.0 << 96.0 << 96.0 << 3.0;
+        QTest::newRow("output scale 2") << 2.0 << 96.0 << 96.0 << 2.0;
+        QTest::newRow("QT_FONT_DPI 144, rounded down") << 1.0 << 144.0 << 144.0 << 1.0;
+        QTest::newRow("QT_FONT_DPI 144, passed through") << 1.5 << 96.0 << 144.0 << 1.0;
+        QTest::newRow("QT_FONT_DPI 192") << 2.0 << 96.0 << 192.0 << 1.0;
+        QTest::newRow("QT_FONT_DPI 144, output scale 2") << 2.0 << 144.0 << 144.0 << 2.0;
+        QTest::newRow("QT_FONT_DPI 72") << 1.0 << 72.0 << 72.0 << 1.0;
+        QTest::newRow("2x, computed a hair low") << 1.0 << 191.99999999 << 96.0 << 2.0;
+        QTest::newRow("zero ratio") << 0.0 << 96.0 << 96.0 << 1.0;
+        QTest::newRow("no dpi") << 1.0 << 0.0 << 96.0 << 1.0;
+        QTest::newRow("not a number") << std::nan("") << 96.0 << 96.0 << 1.0;
+        QTest::newRow("huge") << 1e300 << 96.0 << 96.0 << 64.0;
+    }
+    void desktopScale() {
         QFETCH(double, ratio);
-        QFETCH(int, factor);
-        QCOMPARE(DesignPixelFactor(ratio), factor);
+        QFETCH(double, logicalDpi);
+        QFETCH(double, fontDpi);
+        QFETCH(double, scale);
+        QCOMPARE(DesktopScale(ratio, logicalDpi, fontDpi), scale);
+    }
+
+    void choosePicture_data() {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("doubled");
+        QTest::addColumn<int>("drawn");
+        QTest::addColumn<bool>("smooth");
+        QTest::newRow("1") << 1.0 << true << 1 << false;
+        QTest::newRow("1.25") << 1.25 << true << 2 << true;
+        QTest::newRow("1.5, no doubled picture") << 1.5 << false << 1 << true;
+        QTest::newRow("2") << 2.0 << true << 2 << false;
+        QTest::newRow("2, no doubled picture") << 2.0 << false << 1 << false;
+        QTest::newRow("2.5") << 2.5 << true << 2 << true;
+        QTest::newRow("3") << 3.0 << true << 1 << false;
+        QTest::newRow("4") << 4.0 << true << 2 << false;
+        QTest::newRow("0.75") << 0.75 << true << 1 << true;
+    }
+    void choosePicture() {
+        QFETCH(double, scale);
+        QFETCH(bool, doubled);
+        QFETCH(int, drawn);
+        QFETCH(bool, smooth);
+        QCOMPARE(ChoosePicture(scale, doubled), (PictureChoice{drawn, smooth}));
     }
 
     void applicationTitle_data() {
@@ -562,6 +623,32 @@ private slots:
         QCOMPARE(desktop->ToolWindowDrawsOwnTitleBar(), ownTitleBar);
         QCOMPARE(desktop->QtDecorationOffersMaximise(), ownTitleBar);
         QCOMPARE(desktop->MinimisesSilently(), silentMinimise);
+    }
+
+    // Whose title bar a tool window takes: on Wayland, the compositor's
+    // where it draws the owner's (the owner is on screen with no frame from
+    // Qt), its own where Qt frames the owner or the owner is not shown; the
+    // window manager's always on X11; its own elsewhere, where nobody draws
+    // a title bar. Offscreen, Qt frames a window unless it is frameless.
+    void theDesktopTellsWhoDrawsTheOwnersTitleBar_data() {
+        QTest::addColumn<bool>("framed");
+        QTest::newRow("owner framed by Qt") << true;
+        QTest::newRow("owner without Qt's frame") << false;
+    }
+    void theDesktopTellsWhoDrawsTheOwnersTitleBar() {
+        QFETCH(bool, framed);
+        QWidget owner;
+        if (!framed)
+            owner.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        owner.resize(100, 60);
+        const std::unique_ptr<Desktop> wayland = Desktop::For(QStringLiteral("wayland"));
+        QVERIFY(!wayland->DrawsTitleBarOf(owner));
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QCOMPARE(owner.windowHandle()->frameMargins().isNull(), !framed);
+        QCOMPARE(wayland->DrawsTitleBarOf(owner), !framed);
+        QVERIFY(Desktop::For(QStringLiteral("xcb"))->DrawsTitleBarOf(owner));
+        QVERIFY(!Desktop::For(QStringLiteral("offscreen"))->DrawsTitleBarOf(owner));
     }
 
     void builtControls() {
@@ -978,45 +1065,51 @@ private slots:
         QCOMPARE(probe->second->selectedText(), QStringLiteral("et"));
     }
 
+    // Drawn as Qt's own Wayland decoration draws the windows beside it: its
+    // 30-px bar and 3-px border, its close button's place, its colours.
     void ownTitleBar() {
         ClosingWindow window;
         window.setWindowTitle(QStringLiteral("About"));
         window.setFixedSize(200, 150);
         new OwnTitleBar(&window);
-        const QMargins m = OwnTitleBar::Margins();
-        QCOMPARE(m, QMargins(1, m.top(), 1, 1));
-        QVERIFY(m.top() > QFontMetrics(QApplication::font()).height());
+        QCOMPARE(OwnTitleBar::Margins(), QMargins(3, 30, 3, 3));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-        // One close button, at the bar's right end, out of the tab order.
+        // One close button, 18 px square, 8 px in from the right edge and
+        // centred in the bar's height, out of the tab order.
         QCOMPARE(window.findChildren<QPushButton*>().size(), qsizetype(1));
         QPushButton* close = window.findChild<QPushButton*>();
         QCOMPARE(close->accessibleName(), QStringLiteral("Close"));
         QCOMPARE(close->focusPolicy(), Qt::NoFocus);
-        const QRect button = close->geometry();
-        QVERIFY2(button.top() >= 1 && button.bottom() < m.top() - 1 && button.right() < 199 &&
-                     button.right() > 180,
-                 qPrintable(QStringLiteral("close button at %1,%2 %3x%4")
-                                .arg(button.x())
-                                .arg(button.y())
-                                .arg(button.width())
-                                .arg(button.height())));
+        QCOMPARE(close->geometry(), QRect(200 - 18 - 8, 6, 18, 18));
 
-        // The frame round the window, the bar's colour in it, and the client
-        // area below it untouched.
-        const QImage shot = window.grab().toImage();
-        const QPalette& p = window.palette();
-        const QRgb frame = p.color(QPalette::Dark).rgb();
-        for (const QPoint at : {QPoint(0, 0), QPoint(199, 75), QPoint(100, 149), QPoint(0, 75),
-                                QPoint(100, m.top() - 1)})
-            QCOMPARE(shot.pixel(at), frame);
-        const QColor barColour = window.isActiveWindow()
-                                     ? p.color(QPalette::Active, QPalette::Highlight)
-                                     : p.color(QPalette::Inactive, QPalette::Button);
-        QCOMPARE(shot.pixel(2, 2), barColour.rgb());
-        QCOMPARE(shot.pixel(1, m.top()), p.color(QPalette::Window).rgb());
-        QCOMPARE(shot.pixel(198, 148), p.color(QPalette::Window).rgb());
+        // The bar and the border in the application palette's window colour
+        // (no frame line of another colour), the client area below it.
+        const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPalette p = QGuiApplication::palette();
+        const QRgb background = p.color(QPalette::Active, QPalette::Window).rgb();
+        for (const QPoint at : {QPoint(100, 0), QPoint(100, 29), QPoint(3, 1), QPoint(0, 75),
+                                QPoint(199, 75), QPoint(100, 149), QPoint(150, 20)})
+            QCOMPARE(shot.pixel(at), background);
+        // The cross in the window-text colour (greyed while inactive), at
+        // its middle; nothing of it in the button's corners.
+        const QColor text = window.isActiveWindow()
+                                ? p.color(QPalette::Active, QPalette::WindowText)
+                                : p.color(QPalette::Disabled, QPalette::WindowText);
+        const QPoint middle = close->geometry().center();
+        const QColor crossed = QColor(shot.pixel(middle));
+        QVERIFY2(qAbs(crossed.lightness() - text.lightness()) < 40,
+                 qPrintable(crossed.name() + " " + text.name()));
+        QCOMPARE(shot.pixel(close->geometry().topLeft()), background);
+        // The title, centred over the bar: ink on both sides of the middle.
+        int left = 0;
+        int right = 0;
+        for (int y = 6; y < 24; ++y)
+            for (int x = 60; x < 140; ++x)
+                if (shot.pixel(x, y) != background)
+                    (x < 100 ? left : right) += 1;
+        QVERIFY2(left > 10 && right > 10, qPrintable(QString("%1 %2").arg(left).arg(right)));
 
         // Its click closes the window through its native window, as a close
         // from the window manager does: one close event, which the window

@@ -17,6 +17,7 @@ class PlainDesktop final : public Desktop {
 public:
     bool PlacesWindows() const override { return true; }
     bool ToolWindowDrawsOwnTitleBar() const override { return false; }
+    bool DrawsTitleBarOf(const QWidget&) const override { return false; }
     bool QtDecorationOffersMaximise() const override { return false; }
     void MarkFixedToolWindow(const QWidget&) const override {}
 

@@ -34,6 +34,14 @@ constexpr int SettleMilliseconds = 150;
 // mapped afresh.
 constexpr int RemapAfterMilliseconds = 400;
 
+// Whether the compositor draws the title bar of `shown` (KWin, sway): Qt
+// then puts no frame round it. Where Qt draws it (weston, mutter), the
+// window has Qt's frame.
+bool CompositorDecorates(const QWidget& shown) {
+    const QWindow* handle = shown.windowHandle();
+    return handle && shown.isVisible() && handle->frameMargins().isNull();
+}
+
 class WaylandDesktop final : public Desktop {
 public:
     bool PlacesWindows() const override { return false; }
@@ -43,6 +51,11 @@ public:
     // minimise that never reaches the program.
     bool ToolWindowDrawsOwnTitleBar() const override { return true; }
     bool QtDecorationOffersMaximise() const override { return true; }
+
+    // Where the compositor draws the main window's title bar, a tool window
+    // takes the compositor's too: KWin's and sway's minimise and maximise
+    // are then handled as a window manager's are on X11.
+    bool DrawsTitleBarOf(const QWidget& shown) const override { return CompositorDecorates(shown); }
 
     void MarkFixedToolWindow(const QWidget&) const override {}
 
@@ -68,8 +81,7 @@ public:
         // The owner tells which: Qt decorates it (it has a frame) unless the
         // compositor does; the owned window may be frameless, with a title
         // bar of its own and no minimise.
-        if (!shown.windowHandle() || !owner.windowHandle() ||
-            !owner.windowHandle()->frameMargins().isNull())
+        if (!shown.windowHandle() || !CompositorDecorates(owner))
             return;
         // Such a compositor may have minimised the window without telling
         // the program, and then neither raising nor activating brings it

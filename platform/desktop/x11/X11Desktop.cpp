@@ -83,6 +83,8 @@ class X11Desktop final : public Desktop {
 public:
     bool PlacesWindows() const override { return true; }
     bool ToolWindowDrawsOwnTitleBar() const override { return false; }
+    // The window manager draws every title bar there is.
+    bool DrawsTitleBarOf(const QWidget&) const override { return true; }
     bool QtDecorationOffersMaximise() const override { return false; }
 
     void MarkFixedToolWindow(const QWidget& window) const override {

@@ -365,15 +365,20 @@ def kwin_wayland(d):
                       f"resizeable {about[5]}")
     log(f"ok: KWin Wayland: About is neither maximisable nor resizeable "
         f"(minimizable {about[6]})")
-    # About is frameless, with its own title bar: KWin draws no border or
-    # title bar (no minimise button) round it, its frame is the window.
-    _, bar = about_bar(a, wait_for(lambda: a.window("About"), 10,
-                                      "About on the accessibility bus"))
-    own = (ABOUT_SIZE[0] + 2, ABOUT_SIZE[1] + bar + 1)
-    if about[2:4] != own:
-        raise Failure(f"About's frame on KWin is {about[2:4]}, not its own window's {own}")
+    # KWin draws the title bars here, About's as the main window's: About
+    # has no title bar of its own (no push button besides OK), and KWin's
+    # frame round it is larger than its window, by KWin's bar.
+    about_acc = wait_for(lambda: a.window("About"), 10, "About on the accessibility bus")
+    names = sorted(acc.name for acc in a.all(about_acc, "PUSH_BUTTON"))
+    if names != ["OK"]:
+        raise Failure(f"About's push buttons on KWin are {names}, not OK alone: it draws a "
+                      "title bar of its own")
+    own = tuple(a.extents(about_acc)[2:])
+    if own != ABOUT_SIZE or not (about[2] >= own[0] and about[3] > own[1] + 10):
+        raise Failure(f"About's frame on KWin is {about[2:4]} round its window {own}: "
+                      f"not KWin's title bar round its client area {ABOUT_SIZE}")
     root_screenshot(s, os.path.join(shots, "desktop-kwin-wayland-about.png"))
-    log("ok: KWin Wayland: no border from KWin round About")
+    log(f"ok: KWin Wayland: KWin's frame {about[2]}x{about[3]} round About's {own[0]}x{own[1]}")
 
     # 4. Maximise and full-screen requests to About.
     for request in ("setMaximize(true, true)", "fullScreen = true"):

@@ -81,14 +81,20 @@ def start(session, wayland=None, exe_name=None, env=None):
 
 
 def design_pixel_factor(dpi):
-    """Device pixels per design pixel of a window that keeps its design: 1
-    below twice 96 dpi, 2 from 192 dpi."""
-    return max(1, int(dpi / 96 + 1e-6))
+    """Device pixels per design pixel of a window that is not rescaled for the
+    density but follows the desktop's scale: dpi / 96 (1.25 at 120 dpi)."""
+    return dpi / 96
+
+
+def scaled_design(v, f):
+    """A design length at f device pixels per design pixel, rounded half up
+    as the program rounds it."""
+    return int(v * f + 0.5)
 
 
 def device_pixel_ratio(dpi):
     """The whole device pixel ratio the program runs at: 1 below 192 dpi."""
-    return design_pixel_factor(dpi)
+    return max(1, int(dpi / 96 + 1e-6))
 
 
 def laid_out_sizes(design, dpi):

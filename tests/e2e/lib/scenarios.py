@@ -12,7 +12,8 @@ from . import images
 from .base import Failure, fail_later, log, settle, stays, wait_for
 from .images import crop_gray, gray_rows, text_lines
 from .program import (ABOUT_PICTURE, BOX_DESCRIPTIONS, BOXES, DEDICATION_AREA,
-                      DEDICATION_LINES, DESIGN_SIZE, MAIN_TITLE, design_pixel_factor)
+                      DEDICATION_LINES, DESIGN_SIZE, MAIN_TITLE, design_pixel_factor,
+                      scaled_design)
 from .wayland import about_bar
 
 
@@ -389,7 +390,7 @@ def check_dedication_lines(d, wid):
     """The dedication wraps in the same lines at every density: the same
     number of lines, at the same places in design pixels."""
     f = design_pixel_factor(d.s.args.dpi)
-    area = tuple(v * f for v in DEDICATION_AREA)
+    area = tuple(scaled_design(v, f) for v in DEDICATION_AREA)
     lines = text_lines(gray_rows(d.s, wid), area)
     log(f"dedication: {len(lines)} lines at rows "
         f"{[(a - area[1], b - area[1]) for a, b, _ in lines]} device pixels from its top "

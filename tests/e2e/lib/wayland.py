@@ -6,6 +6,7 @@ any compositor where About draws it."""
 import os
 
 from .base import Failure, log, run, settle, wait_for
+from .desktops import View
 from .program import (ABOUT_OK, ABOUT_SIZE, DESIGN_SIZE, MAIN_TITLE, Controls, about_factor,
                       start as start_program)
 from .x11 import Input
@@ -253,9 +254,10 @@ def about_bar(a, about, scale=1):
     """About's own title bar, read back: its close button (the one push
     button besides OK, which must be named "Close" and take no focus) and
     the bar's height in logical pixels, the window's height less its
-    client area (About's design size) and the 1-px frame below it.
-    Checks that the client area sits right below the bar: the OK button
-    where its design puts it, one pixel in from the left."""
+    client area (About's design size) and the border below it (Qt's
+    decoration's, which About's bar copies). Checks that the client area
+    sits right below the bar: the OK button where its design puts it, the
+    border's width in from the left."""
     buttons = a.all(about, "PUSH_BUTTON")
     names = sorted(acc.name for acc in buttons)
     if names != ["Close", "OK"]:
@@ -268,18 +270,21 @@ def about_bar(a, about, scale=1):
     k = about_factor(scale) / scale  # logical pixels per design pixel
     fx, fy, fw, fh = a.extents(about)
     client = (round(ABOUT_SIZE[0] * k), round(ABOUT_SIZE[1] * k))
-    bar = fh - client[1] - 1
-    if fw != client[0] + 2:
-        raise Failure(f"About is {fw} wide, not its client area's {client[0]} + 2")
+    border = View.DECORATION
+    side, bottom = border["left"] + border["right"], border["bottom"]
+    bar = fh - client[1] - bottom
+    if fw != client[0] + side:
+        raise Failure(f"About is {fw} wide, not its client area's {client[0]} + {side}")
     cx, cy, cw, ch = a.extents(close)
     if not (0 < bar < client[1] // 4 and cy - fy >= 0 and cy - fy + ch <= bar):
         raise Failure(f"About's title bar: {bar} px high, its close button at "
                       f"{(cx - fx, cy - fy, cw, ch)} in the window {fw}x{fh}")
     ox, oy, ow, oh = a.extents(ok)
     want = tuple(round(v * k) for v in ABOUT_OK)
-    got = (ox - fx - 1, oy - fy - bar, ow, oh)
+    got = (ox - fx - border["left"], oy - fy - bar, ow, oh)
     if got != want:
         raise Failure(f"About's OK button is at {got} in its client area, not {want}")
     log(f"ok: About: {fw}x{fh} logical pixels, its client area {client[0]}x{client[1]} "
-        f"below a {bar} px title bar with one close button, inside a 1-px frame")
+        f"below a {bar} px title bar with one close button, inside a "
+        f"{border['left']}-px border")
     return close, bar

@@ -10,6 +10,7 @@ import subprocess
 
 from .base import Failure, fail_later, log, run, settle, wait_for
 from .program import (ABOUT_SIZE, MAIN_TITLE, Controls, design_pixel_factor, laid_out_sizes,
+                      scaled_design,
                       start as start_program)
 
 SCREEN = (1280, 1024)
@@ -408,7 +409,7 @@ class X11Driver(Controls):
             ok = (w, h) in want
         else:
             f = design_pixel_factor(dpi)
-            want = (design[0] * f, design[1] * f)
+            want = (scaled_design(design[0], f), scaled_design(design[1], f))
             log(f"{what}: client area {w}x{h} device pixels at {dpi} dpi (design "
                 f"{design[0]}x{design[1]}, {f} device pixel(s) per design pixel)")
             ok = (w, h) == want
