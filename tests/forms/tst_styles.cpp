@@ -175,11 +175,11 @@ private slots:
     void boxesKeepTheirStyleWhereItHasRoom() {
         Start();
         for (QLineEdit* box : Converter->findChildren<QLineEdit*>()) {
-            const platform::ControlSpec* spec = nullptr;
+            const platform::ControlSpec* control = nullptr;
             for (const platform::ControlSpec& c : Converter->BuiltLayout().controls)
-                spec = c.name == box->objectName().toStdString() ? &c : spec;
-            QVERIFY(spec);
-            const int room = platform::RoomBelow(Converter->BuiltLayout(), spec->bounds);
+                control = c.name == box->objectName().toStdString() ? &c : control;
+            QVERIFY(control);
+            const int room = platform::RoomBelow(Converter->BuiltLayout(), control->bounds);
             QLineEdit plain;
             plain.setFont(box->font());
             const int asked = plain.sizeHint().height();
