@@ -3,6 +3,7 @@
 #include "Accessibility.h"
 #include "Desktop.h"
 #include "Form.h"
+#include "MessageText.h"
 #include "core/Errors.h"
 
 #include <QDialogButtonBox>
@@ -322,8 +323,16 @@ QAbstractButton* AddOkButton(QMessageBox& box) {
 }
 
 void QtMessageBoxes::Show(const MessageBoxRequest& request) {
+    // The user's text keeps its own direction inside the sentence, which
+    // reads left to right whatever that text holds; a screen reader is
+    // given the message as it stands, without the marks that do that.
     FittedMessageBox box(QMessageBox::Critical, QString::fromStdString(request.title),
-                         QString::fromStdString(request.text), QMessageBox::NoButton);
+                         WithIsolatedPart(request.text, request.quotedStart, request.quotedLength),
+                         QMessageBox::NoButton);
+    if (request.quotedLength > 0) {
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            label->setAccessibleName(QString::fromStdString(request.text));
+    }
     QAbstractButton* ok = AddOkButton(box);
     box.setWindowModality(Qt::ApplicationModal);
     if (auto* push = qobject_cast<QPushButton*>(ok))
@@ -459,21 +468,24 @@ int TApplication::Run() {
 
 void TApplication::HandleException(std::exception_ptr error) {
     std::string message;
+    vantorel::ConvertError::Span quoted;
     try {
         std::rethrow_exception(error);
     } catch (const vantorel::ConvertError& e) {
         // Its message names the user's text, which may be megabytes long:
         // the box shows that text shortened, and stays quick and readable.
         message = e.DisplayMessage();
+        quoted = e.DisplayTextSpan();
     } catch (const std::exception& e) {
         message = e.what();
     } catch (...) {
         message = "Unknown error";
     }
-    ShowUncaughtError(message);
+    ShowUncaughtError(message, quoted.start, quoted.length);
 }
 
-void TApplication::ShowUncaughtError(const std::string& message) {
+void TApplication::ShowUncaughtError(const std::string& message, std::size_t quotedStart,
+                                     std::size_t quotedLength) {
     if (QWidget* grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
     const std::string text = UncaughtErrorText(message);
@@ -495,7 +507,7 @@ void TApplication::ShowUncaughtError(const std::string& message) {
         }
     }
 
-    Boxes().Show({Title().toStdString(), text});
+    Boxes().Show({Title().toStdString(), text, quotedStart, quotedLength});
 
     SilentFocus silent;
     for (const QPointer<QWidget>& w : disabled) {

@@ -56,6 +56,11 @@ std::string UncaughtErrorText(const std::string& message);
 struct MessageBoxRequest {
     std::string title; // UTF-8
     std::string text;  // UTF-8
+    // The part of `text` (bytes) that quotes the user's own text, shown set
+    // apart in its own writing direction (WithIsolatedPart); none when
+    // `quotedLength` is 0.
+    std::size_t quotedStart = 0;
+    std::size_t quotedLength = 0;
 };
 
 // Every modal box goes through one of these, so tests can record or answer
@@ -149,7 +154,10 @@ public:
     // (with its full stop) in a modal box captioned with the title, then
     // re-enables the windows and re-activates the window that was active,
     // with its focused control.
-    void ShowUncaughtError(const std::string& message);
+    // `quotedStart` and `quotedLength` mark the part of `message` (bytes)
+    // that quotes the user's text, if any (MessageBoxRequest).
+    void ShowUncaughtError(const std::string& message, std::size_t quotedStart = 0,
+                           std::size_t quotedLength = 0);
 
     // A modal box with the given title, error icon and a single OK button.
     void MessageDialog(const std::string& title, const std::string& text);
