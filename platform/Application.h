@@ -38,13 +38,10 @@ ShowRequest LauncherShowRequest();
 
 // The title derived from an executable's path: the file name without its
 // directory, cut at its first ".", every character after the first lower-cased
-// (locale-aware, in `locale`), at most 255 characters.
+// the way `locale` lower-cases (QLocale::toLower: ICU's rules for the
+// locale, Turkish dotless i among them), at most 255 characters.
 // "FUEL.EXE" gives "Fuel", "/x/MyConv.Exe" gives "Myconv".
 QString ApplicationTitleFromPath(const QString& path, const QLocale& locale = QLocale());
-
-// `text` lower-cased the way `locale` lower-cases it: Unicode's default
-// mapping, with the Turkish, Azerbaijani and Lithuanian rules for i.
-QString LowerCase(const QString& text, const QLocale& locale);
 
 // The text of the uncaught-error box for an error's message: a full stop is
 // added when the message is not empty and its last character sorts after ".".
@@ -129,7 +126,8 @@ public:
     // The application object of the process, or null.
     static TApplication* Current();
 
-    // Worked out from the executable's path the first time it is asked for.
+    // Worked out from the executable's path the first time it is asked for,
+    // lower-cased by the user's case rules (CaseLocale).
     const QString& Title() const;
 
     // Creates a form of class T, points `global` at it and keeps it until the

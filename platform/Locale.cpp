@@ -4,9 +4,12 @@
 
 namespace platform {
 
-QLocale UserLocale() {
+namespace {
+
+// The locale named by LC_ALL, else `category`, else LANG.
+QLocale LocaleFor(const char* category) {
     QString name;
-    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+    for (const char* variable : {"LC_ALL", category, "LANG"}) {
         if (!qEnvironmentVariableIsEmpty(variable)) {
             name = qEnvironmentVariable(variable);
             break;
@@ -22,6 +25,16 @@ QLocale UserLocale() {
     if (base.isEmpty() || base == QLatin1String("C") || base == QLatin1String("POSIX"))
         return QLocale::c();
     return QLocale(base);
+}
+
+} // namespace
+
+QLocale UserLocale() {
+    return LocaleFor("LC_NUMERIC");
+}
+
+QLocale CaseLocale() {
+    return LocaleFor("LC_CTYPE");
 }
 
 std::string ApplyUserLocale() {

@@ -13,8 +13,12 @@ namespace platform {
 // and would miss a change, so the variables are read each time.
 QLocale UserLocale();
 
-// Makes UserLocale() Qt's default locale (the one QLocale() gives, which
-// the title's lower-casing uses) and returns its decimal separator.
+// The locale that names the user's case rules (LC_CTYPE): LC_ALL, else
+// LC_CTYPE, else LANG, the same way. Lower-casing follows it.
+QLocale CaseLocale();
+
+// Makes UserLocale() Qt's default locale (the one QLocale() gives) and
+// returns its decimal separator.
 std::string ApplyUserLocale();
 
 } // namespace platform

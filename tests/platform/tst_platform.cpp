@@ -339,8 +339,8 @@ private slots:
         QCOMPARE(ApplicationTitleFromPath(path), title);
     }
 
-    // Lower-casing follows the locale where Unicode says it differs, and is
-    // the same as Qt's own (ICU's) everywhere.
+    // The title's lower-casing follows the locale where Unicode says it
+    // differs.
     void lowerCaseFollowsTheLocale_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
@@ -375,9 +375,8 @@ private slots:
         QFETCH(QString, locale);
         QFETCH(QString, text);
         QFETCH(QString, lower);
-        const QLocale l(locale);
-        QCOMPARE(LowerCase(text, l), lower);
-        QCOMPARE(LowerCase(text, l), l.toLower(text));
+        // The first character keeps its case; the rest is lower-cased.
+        QCOMPARE(ApplicationTitleFromPath("/x/X" + text, QLocale(locale)), "X" + lower);
     }
 
     void uncaughtErrorText_data() {

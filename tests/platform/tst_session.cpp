@@ -3,6 +3,7 @@
 // probes).
 
 #include "QtTestSupport.h"
+#include "platform/Application.h"
 #include "platform/DisplayCheck.h"
 #include "platform/Locale.h"
 
@@ -88,6 +89,40 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
         QCOMPARE(QString::fromStdString(platform::ApplyUserLocale()), separator);
         QCOMPARE(QLocale().name(), locale); // the default locale was reset first
+    }
+
+    // The title is lower-cased by the user's case rules (LC_CTYPE), not by
+    // the locale numbers are written in.
+    void titleFollowsTheCaseLocale_data() {
+        QTest::addColumn<QString>("lcAll");
+        QTest::addColumn<QString>("lcCtype");
+        QTest::addColumn<QString>("lcNumeric");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("Turkish numbers") << unset << unset << "tr_TR.UTF-8"
+                                         << "en_GB.UTF-8"
+                                         << "Mileage";
+        QTest::newRow("Turkish case rules")
+            << unset << "tr_TR.UTF-8" << unset << "en_GB.UTF-8" << QString::fromUtf8("Mıleage");
+        QTest::newRow("Turkish LANG")
+            << unset << unset << unset << "tr_TR.UTF-8" << QString::fromUtf8("Mıleage");
+        QTest::newRow("LC_ALL over LC_CTYPE") << "en_GB.UTF-8"
+                                              << "tr_TR.UTF-8" << unset << unset << "Mileage";
+    }
+    void titleFollowsTheCaseLocale() {
+        QFETCH(QString, lcAll);
+        QFETCH(QString, lcCtype);
+        QFETCH(QString, lcNumeric);
+        QFETCH(QString, lang);
+        QFETCH(QString, title);
+        SetOrUnset("LC_ALL", lcAll);
+        SetOrUnset("LC_CTYPE", lcCtype);
+        SetOrUnset("LC_NUMERIC", lcNumeric);
+        SetOrUnset("LANG", lang);
+        platform::ApplyUserLocale(); // as the program starts
+        const platform::TApplication application({}, QStringLiteral("/opt/MILEAGE"));
+        QCOMPARE(application.Title(), title);
+        SetOrUnset("LC_CTYPE", unset);
     }
 
     // What Qt would try, fed with made-up probe answers: each row names
