@@ -2,6 +2,7 @@
 // launcher's show requests, the settings-change notice and the end of
 // the program when the main window closes.
 
+#include "GeneratedLocales.h"
 #include "ProgramProcess.h"
 #include "ProgramStart.h"
 #include "app/Shell.h"
@@ -28,7 +29,14 @@ class TestShell : public QObject, private testing_support::ProgramStart {
 
     void Start() { StartProgram({}); }
 
+    testing_support::GeneratedLocales generated_;
+    QString notGenerated_; // why the C library's locales could not be made
+
 private slots:
+    void initTestCase() {
+        notGenerated_ = generated_.Generate(
+            {"en_GB", "de_DE", "fr_FR", "de_CH", "tr_TR", "ar_EG", "fa_IR", "he_IL", "hi_IN"});
+    }
     void init() {
         FromMPG = false;
         boxes = RecordingBoxes();
@@ -181,7 +189,92 @@ private slots:
         QVERIFY(qAbs(Converter->geometry().center().y() - area.center().y()) <= 1);
     }
 
+    // Whatever the user's locale, the program shows its default price in the
+    // form the user writes numbers in, takes a price in the form the
+    // user's keyboard gives (the separator of the C library's LC_NUMERIC,
+    // which the keyboard's decimal key types too) and prices the journey.
+    // Digits other than 0-9 are no number to it in any locale.
+    void everyLocalePricesAJourney_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("defaultPrice");
+        QTest::addColumn<QStringList>("accepted");
+        QTest::addColumn<QStringList>("refused");
+        const QStringList point{"69.9"}, comma{"69,9"};
+        QTest::newRow("en_GB") << "en_GB.UTF-8"
+                               << "69.9" << point << comma;
+        QTest::newRow("de_DE") << "de_DE.UTF-8"
+                               << "69,9" << comma << point;
+        QTest::newRow("fr_FR") << "fr_FR.UTF-8"
+                               << "69,9" << comma << point;
+        QTest::newRow("de_CH") << "de_CH.UTF-8"
+                               << "69.9" << point << comma;
+        QTest::newRow("tr_TR") << "tr_TR.UTF-8"
+                               << "69,9" << comma << point;
+        // Qt's own data says U+066B for these two; the C library and the
+        // keyboards (the Arabic layout's Shift+period, the keypad) say ".".
+        QTest::newRow("ar_EG") << "ar_EG.UTF-8"
+                               << "69.9" << point
+                               << QStringList{"69,9", QString::fromUtf8("٦٩٫٩"),
+                                              QString::fromUtf8("69٫9")};
+        QTest::newRow("fa_IR") << "fa_IR.UTF-8"
+                               << "69.9" << point
+                               << QStringList{QString::fromUtf8("۶۹٫۹"), QString::fromUtf8("69٫9")};
+        QTest::newRow("he_IL") << "he_IL.UTF-8"
+                               << "69.9" << point << comma;
+        QTest::newRow("hi_IN") << "hi_IN.UTF-8"
+                               << "69.9" << point << comma;
+        QTest::newRow("C") << "C"
+                           << "69.9" << point << comma;
+        QTest::newRow("POSIX") << "POSIX"
+                               << "69.9" << point << comma;
+    }
+    void everyLocalePricesAJourney() {
+        QFETCH(QString, locale);
+        QFETCH(QString, defaultPrice);
+        QFETCH(QStringList, accepted);
+        QFETCH(QStringList, refused);
+        QVERIFY2(notGenerated_.isEmpty(), qPrintable(notGenerated_));
+        SetOrUnset("LC_ALL", locale);
+        Start();
+        ShowMainWindow();
+        QCOMPARE(Converter->pplitre->text(), defaultPrice);
+        const auto convert = [](const QString& price) {
+            if (!price.isNull()) {
+                Converter->pplitre->clear();
+                // Each character as a key that types it (keyClicks knows
+                // Latin-1 keys only).
+                for (const QChar c : price)
+                    QTest::sendKeyEvent(QTest::Click, Converter->pplitre, Qt::Key_unknown,
+                                        QString(c), Qt::NoModifier);
+                QCOMPARE(Converter->pplitre->text(), price);
+            }
+            Converter->Price->SetCaption("0");
+            QTest::mouseClick(Converter->MPGBox, Qt::LeftButton);
+            Converter->MPGBox->selectAll();
+            QTest::keyClicks(Converter->MPGBox, "30");
+            QTest::keyClick(Converter->MPGBox, Qt::Key_Return);
+        };
+        convert({}); // the default price
+        QCOMPARE(Converter->Decibelbox->text(), QStringLiteral("  9.42"));
+        QCOMPARE(Converter->Price->text(), QString::fromUtf8("£ 10.54"));
+        QCOMPARE(boxes.shown.size(), std::size_t(0));
+        for (const QString& price : accepted) {
+            convert(price);
+            QCOMPARE(Converter->Price->text(), QString::fromUtf8("£ 10.54"));
+            QCOMPARE(boxes.shown.size(), std::size_t(0));
+        }
+        for (const QString& price : refused) {
+            boxes.shown.clear();
+            convert(price);
+            QCOMPARE(Converter->Price->text(), QStringLiteral("0"));
+            QCOMPARE(boxes.shown.size(), std::size_t(1));
+            QCOMPARE(QString::fromStdString(boxes.shown[0].text),
+                     "'" + price + "' is not a valid floating point value.");
+        }
+    }
+
     void separatorChangeTakesEffectWithoutRestart() {
+        QVERIFY2(notGenerated_.isEmpty(), qPrintable(notGenerated_));
         Start();
         QCOMPARE(vantorel::DecimalSeparator(), std::string("."));
         app::ShowMainWindow(*Converter, ShowRequest::Normal);

@@ -2,6 +2,7 @@
 // display could be opened (the display check, with made-up and with real
 // probes).
 
+#include "GeneratedLocales.h"
 #include "QtTestSupport.h"
 #include "platform/Application.h"
 #include "platform/DisplayCheck.h"
@@ -33,7 +34,13 @@ const QString unset; // a null QString: the variable is not set
 class TestSession : public QObject {
     Q_OBJECT
 
+    testing_support::GeneratedLocales generated_;
+    QString notGenerated_; // why the C library's locales could not be made
+
 private slots:
+    void initTestCase() {
+        notGenerated_ = generated_.Generate({"de_DE", "en_GB", "fr_FR", "en_US"});
+    }
     void cleanup() { QLocale::setDefault(QLocale::c()); }
 
     void userDecimalSeparator_data() {
@@ -60,7 +67,7 @@ private slots:
                                               << "."
                                               << "en_US";
         QTest::newRow("empty LC_ALL is not set") << ""
-                                                 << "de_DE" << unset << ","
+                                                 << "de_DE.UTF-8" << unset << ","
                                                  << "de_DE";
         QTest::newRow("C") << "C"
                            << "de_DE" << unset << "."
@@ -70,9 +77,14 @@ private slots:
         QTest::newRow("POSIX") << unset << unset << "POSIX"
                                << "."
                                << "C";
-        QTest::newRow("modifier") << unset << unset << "de_DE@euro"
+        QTest::newRow("modifier") << unset << unset << "de_DE.UTF-8@euro"
                                   << ","
                                   << "de_DE";
+        // The separator is the C library's: none for a locale it does not
+        // have (here de_DE in ISO 8859-1), whatever Qt's data says.
+        QTest::newRow("not generated") << unset << unset << "de_DE"
+                                       << "."
+                                       << "de_DE";
         QTest::newRow("unknown name") << unset << unset << "xx_YY"
                                       << "."
                                       << "C";
@@ -83,6 +95,7 @@ private slots:
         QFETCH(QString, lang);
         QFETCH(QString, separator);
         QFETCH(QString, locale);
+        QVERIFY2(notGenerated_.isEmpty(), qPrintable(notGenerated_));
         SetOrUnset("LC_ALL", lcAll);
         SetOrUnset("LC_NUMERIC", lcNumeric);
         SetOrUnset("LANG", lang);
