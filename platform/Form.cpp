@@ -180,8 +180,7 @@ QWidget* TForm::CreateControl(ControlSpec& control) {
     case ControlKind::Edit: {
         auto* edit = new TEdit(this);
         edit->setFont(MakeFont(control.font));
-        edit->setText(QString::fromStdString(control.caption));
-        edit->setCursorPosition(0);
+        edit->SetText(control.caption); // whole, however long; the caret at the start
         // An edit box keeps the height its font gives it.
         const int height = edit->sizeHint().height();
         edit->setGeometry(bounds.left(), bounds.top(), bounds.width(), height);

@@ -9,9 +9,11 @@
 #include "platform/Scaling.h"
 #include "platform/TitleBar.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -561,7 +563,6 @@ private slots:
         QCOMPARE(probe->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         QVERIFY(probe->sizeIncrement().isEmpty());
         QCOMPARE(probe->first->text(), QStringLiteral("alpha"));
-        QCOMPARE(probe->first->maxLength(), std::numeric_limits<int>::max());
         // An edit keeps the height its font gives it.
         QCOMPARE(probe->first->height(), probe->first->sizeHint().height());
         QCOMPARE(probe->first->accessibleName(), QStringLiteral("Name:"));
@@ -582,6 +583,48 @@ private slots:
         QVERIFY(label->width() > 50);
         QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::black));
         QVERIFY(probe->log.empty()); // building fires nothing
+    }
+
+    // Typing and pasting stop at 32,767 characters, as in any edit box; what
+    // the program writes is kept whole, and the usual limit holds again
+    // once the box's text is that short again.
+    void typedAndPastedTextStopsAtTheUsualLimit() {
+        ShowProbe();
+        TEdit* box = probe->first;
+        const auto paste = [box] {
+            QTest::keyClick(box, Qt::Key_End);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        };
+        const qsizetype limit = 32767;
+        QGuiApplication::clipboard()->setText(QString(100000, QLatin1Char('7')));
+        box->clear();
+        paste();
+        QCOMPARE(box->text().size(), limit);
+        QCOMPARE(box->text(), QString(limit, QLatin1Char('7')));
+        QTest::keyClicks(box, "8");
+        QCOMPARE(box->text().size(), limit);
+
+        // The program's own long text is kept whole.
+        const std::string written(1 << 20, '1');
+        box->SetText(written);
+        QCOMPARE(box->Text(), written);
+        box->SetText(written + "2");
+        QCOMPARE(box->Text(), written + "2");
+        // A short text written brings the usual limit back, ...
+        box->SetText("5");
+        QCOMPARE(box->Text(), std::string("5"));
+        paste();
+        QCOMPARE(box->text().size(), limit);
+        // ... and so does the user's cutting a long one down.
+        box->SetText(written);
+        box->setCursorPosition(3);
+        box->setSelection(3, (1 << 20) - 6); // the caret at the end of it
+        QTest::keyClick(box, Qt::Key_Delete);
+        QCOMPARE(box->Text(), std::string(6, '1'));
+        QCoreApplication::processEvents();
+        QCOMPARE(box->cursorPosition(), 3); // the caret stays where the user left it
+        paste();
+        QCOMPARE(box->text().size(), limit);
     }
 
     void centredOnFirstShow() {
