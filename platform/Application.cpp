@@ -254,29 +254,50 @@ QAbstractButton* AddOkButton(QMessageBox& box) {
     return ok;
 }
 
+QtMessageBoxes::QtMessageBoxes() = default;
+QtMessageBoxes::~QtMessageBoxes() = default;
+
+namespace {
+
+std::unique_ptr<QMessageBox> MakeBox() {
+    auto box = std::make_unique<FittedMessageBox>(QMessageBox::Critical, QString(), QString(),
+                                                  QMessageBox::NoButton);
+    QAbstractButton* ok = AddOkButton(*box);
+    box->setWindowModality(Qt::ApplicationModal);
+    if (auto* push = qobject_cast<QPushButton*>(ok))
+        box->setDefaultButton(push);
+    box->setEscapeButton(ok);
+    box->setTextFormat(Qt::PlainText);
+    return box;
+}
+
+} // namespace
+
 void QtMessageBoxes::Show(const MessageBoxRequest& request) {
+    std::unique_ptr<QMessageBox> occasional;
+    QMessageBox* box = nullptr;
+    if (box_ && box_->isVisible()) {
+        occasional = MakeBox();
+        box = occasional.get();
+    } else {
+        if (!box_)
+            box_ = MakeBox();
+        box = box_.get();
+    }
+    box->setWindowTitle(QString::fromStdString(request.title));
     // The user's text keeps its own direction inside the sentence, which
     // reads left to right whatever that text holds; a screen reader is
     // given the message as it stands, without the marks that do that.
-    FittedMessageBox box(QMessageBox::Critical, QString::fromStdString(request.title),
-                         WithIsolatedPart(request.text, request.quotedStart, request.quotedLength),
-                         QMessageBox::NoButton);
-    if (request.quotedLength > 0) {
-        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
-            label->setAccessibleName(QString::fromStdString(request.text));
-    }
-    QAbstractButton* ok = AddOkButton(box);
-    box.setWindowModality(Qt::ApplicationModal);
-    if (auto* push = qobject_cast<QPushButton*>(ok))
-        box.setDefaultButton(push);
-    box.setEscapeButton(ok);
-    box.setTextFormat(Qt::PlainText);
+    box->setText(WithIsolatedPart(request.text, request.quotedStart, request.quotedLength));
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        label->setAccessibleName(request.quotedLength > 0 ? QString::fromStdString(request.text)
+                                                          : QString());
     // Without an owner window QDialog centres the box on the screen. When
     // it closes, the window that was active gets the activation back, as
     // the user would expect of a box that belongs to it.
     QPointer<QWidget> active = QApplication::activeWindow();
-    AttachBoxToOwner(box, active);
-    box.exec();
+    AttachBoxToOwner(*box, active);
+    box->exec();
     if (active && active->isVisible() && active->isEnabled())
         active->activateWindow();
 }

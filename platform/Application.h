@@ -71,10 +71,21 @@ public:
 };
 
 // Real boxes: an application-modal QMessageBox without an owner window,
-// centred on the screen.
+// centred on the screen. One box serves every request, made at the first
+// and kept until this object goes: a box made and destroyed per request
+// leaves some memory behind in Qt each time. A box asked for while that one
+// is showing is made for the occasion.
 class QtMessageBoxes final : public MessageBoxes {
 public:
+    QtMessageBoxes();
+    ~QtMessageBoxes() override;
+    QtMessageBoxes(const QtMessageBoxes&) = delete;
+    QtMessageBoxes& operator=(const QtMessageBoxes&) = delete;
+
     void Show(const MessageBoxRequest& request) override;
+
+private:
+    std::unique_ptr<QMessageBox> box_;
 };
 
 // Adds a message box's OK button: Qt's standard button, or one made like it

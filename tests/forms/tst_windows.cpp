@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QTextLayout>
 #include <QTimer>
 #include <QWindow>
@@ -520,6 +521,67 @@ private slots:
         QTest::mouseClick(Converter->MPGBox, Qt::LeftButton);
         ConvertByEnter(Converter->MPGBox);
         QCOMPARE(Converter->Price->text(), Q("£ 10.54"));
+    }
+
+    // One real box serves every "Error" box and uncaught-error box in turn,
+    // so that showing boxes does not grow the program: what that box holds
+    // (its children: its controls, what links it to its owner) stays the
+    // same from one showing to the next. A box wanted while that one shows
+    // is made for the occasion and goes with it.
+    void oneBoxServesEveryBox() {
+        Start();
+        app->SetMessageBoxes(nullptr);
+        const auto boxesAlive = [] {
+            int count = 0;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                count += qobject_cast<QMessageBox*>(w) ? 1 : 0;
+            return count;
+        };
+        QPointer<QMessageBox> first;
+        qsizetype children = -1;
+        QStringList texts;
+        for (int i = 0; i < 4; ++i) {
+            QTimer::singleShot(0, [&, i] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                texts << box->windowTitle() + ": " + box->text();
+                if (i == 0)
+                    first = box;
+                if (i == 2) {
+                    // A box asked for while this one shows.
+                    QTimer::singleShot(0, [&] {
+                        auto* inner = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                        if (!inner)
+                            return;
+                        texts << inner->text() + QString(", boxes: %1").arg(boxesAlive());
+                        inner->done(QMessageBox::Ok);
+                    });
+                    platform::MessageDialog("Error", "inner");
+                }
+                box->done(QMessageBox::Ok);
+            });
+            if (i % 2 == 0) {
+                Retype(Converter->MPGBox, "a"); // the "Error" box
+            } else {
+                Retype(Converter->MPGBox, "30");
+                Retype(Converter->distance, "x"); // the uncaught-error box
+            }
+            QTest::mouseClick(Converter->MPGBox, Qt::LeftButton);
+            ConvertByEnter(Converter->MPGBox);
+            QVERIFY(first);
+            QCOMPARE(boxesAlive(), 1);
+            if (i == 1)
+                children = first->findChildren<QObject*>().size();
+            if (i > 1)
+                QCOMPARE(first->findChildren<QObject*>().size(), children);
+            Retype(Converter->distance, "100");
+        }
+        QCOMPARE(texts,
+                 (QStringList{"Error: Invalid or missing number !",
+                              "Myconv: '\u2068x\u2069' is not a valid floating point value.",
+                              "Error: Invalid or missing number !", "inner, boxes: 2",
+                              "Myconv: '\u2068x\u2069' is not a valid floating point value."}));
     }
 
     void overflowingSourceChangesNothing() {
