@@ -165,8 +165,9 @@ private slots:
                     Converter->frameGeometry().height() >= area.height() - 1);
         Converter->showNormal();
         QTRY_COMPARE(Converter->size(), Converter->minimumSize());
-        QTRY_VERIFY(qAbs(Converter->geometry().center().x() - area.center().x()) <= 1 &&
-                    qAbs(Converter->geometry().center().y() - area.center().y()) <= 1);
+        // The whole window, frame included, in the middle.
+        QTRY_VERIFY(qAbs(Converter->frameGeometry().center().x() - area.center().x()) <= 1 &&
+                    qAbs(Converter->frameGeometry().center().y() - area.center().y()) <= 1);
     }
 
     void showMinimizedWithoutActivation() {
@@ -185,8 +186,8 @@ private slots:
         QVERIFY(FromMPG);
         QCOMPARE(QApplication::focusWidget(), Converter->MPGBox);
         const QRect area = Converter->screen()->availableGeometry();
-        QVERIFY(qAbs(Converter->geometry().center().x() - area.center().x()) <= 1);
-        QVERIFY(qAbs(Converter->geometry().center().y() - area.center().y()) <= 1);
+        QVERIFY(qAbs(Converter->frameGeometry().center().x() - area.center().x()) <= 1);
+        QVERIFY(qAbs(Converter->frameGeometry().center().y() - area.center().y()) <= 1);
     }
 
     // Whatever the user's locale, the program shows its default price in the
