@@ -418,7 +418,7 @@ QMargins KnownFrame(const QWidget* window, bool* own) {
 class PlaceAgainWhenFramed : public QObject {
 public:
     PlaceAgainWhenFramed(QWidget* form, QMargins assumed, std::function<void()> place)
-        : QObject(form), form_(form), assumed_(assumed), placedAt_(form->pos()),
+        : QObject(form), form_(form), assumed_(assumed), placedAt_(form->geometry().topLeft()),
           place_(std::move(place)) {
         setObjectName(QStringLiteral("vantorel-place-again"));
         form->windowHandle()->installEventFilter(this);
@@ -432,7 +432,7 @@ protected:
         const QMargins frame = form_->windowHandle()->frameMargins();
         const bool normal = !(form_->windowState() &
                               (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
-        const bool again = normal && frame != assumed_ && form_->pos() == placedAt_;
+        const bool again = normal && frame != assumed_ && form_->geometry().topLeft() == placedAt_;
         const std::function<void()> place = place_;
         deleteLater();
         if (again)
