@@ -5,6 +5,7 @@
 #include "forms/Unit2.h"
 #include "platform/DisplayCheck.h"
 #include "platform/Locale.h"
+#include "platform/Memory.h"
 
 #include <QGuiApplication>
 
@@ -35,6 +36,7 @@ void CreateWindows(platform::TApplication& application) {
 }
 
 int RunProgram(int& argc, char** argv) {
+    platform::GiveLargeBlocksBack(); // before Qt starts its threads
     // The Qt application; where Qt can open no display, the program says
     // why and ends with status 2 instead of Qt's abort.
     platform::NoDisplayExit noDisplay(argc, argv);

@@ -7,11 +7,14 @@
 #include "platform/Application.h"
 #include "platform/DisplayCheck.h"
 #include "platform/Locale.h"
+#include "platform/Memory.h"
 
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -136,6 +139,31 @@ private slots:
         const platform::TApplication application({}, QStringLiteral("/opt/MILEAGE"));
         QCOMPARE(application.Title(), title);
         SetOrUnset("LC_CTYPE", unset);
+    }
+
+    // After the program's start-up a block of megabytes is a mapping of its
+    // own, given back when freed, even once a larger block has been freed
+    // (which raises glibc's own threshold to that block's size).
+    void largeBlocksGoBackToTheSystem() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer allocates with an allocator of its own");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        QSKIP("AddressSanitizer allocates with an allocator of its own");
+#endif
+#endif
+        platform::GiveLargeBlocksBack();
+        static void* volatile sink = nullptr;
+        sink = std::malloc(16 << 20);
+        std::memset(sink, 1, 16 << 20);
+        std::free(sink);
+        const std::size_t before = mallinfo2().hblkhd;
+        sink = std::malloc(4 << 20);
+        const std::size_t during = mallinfo2().hblkhd;
+        std::free(sink);
+        QVERIFY2(during >= before + (4 << 20),
+                 qPrintable(QString("mapped: %1 bytes, then %2").arg(before).arg(during)));
+        QCOMPARE(mallinfo2().hblkhd, before);
     }
 
     // What Qt would try, fed with made-up probe answers: each row names
