@@ -273,7 +273,8 @@ int Paste(std::size_t size, int repetitions, const char* self) {
     std::printf("%-58s %10.1f\n", "paste (Ctrl+V) until it returns, ms", pasteMs);
     std::printf("%-58s %10.1f\n", "paste until the box is repainted, ms", pastePaintedMs);
     std::printf("%-58s %10.1f\n", "longest hold-up of the loop in 3 s after, ms", holdUp);
-    std::printf("%-58s %10d\n", "  repaints of the box in those 3 s (the caret's blinks)", idlePaints);
+    std::printf("%-58s %10d\n", "  repaints of the box in those 3 s (the caret's blinks)",
+                idlePaints);
     std::printf("  (window active with the focus in the box: %s; caret flash time %d ms)\n",
                 active ? "yes" : "no", flashMs);
     std::printf("%-58s %10.1f\n", "key 'x' until painted, ms (median)", Median(keys));
