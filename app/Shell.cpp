@@ -5,6 +5,7 @@
 #include "forms/Convunit.h"
 #include "forms/Unit2.h"
 #include "platform/Locale.h"
+#include "platform/compat/MmapThreshold.h"
 #include "platform/desktop/DisplayCheck.h"
 
 #include <QGuiApplication>
@@ -28,15 +29,16 @@ void ShowMainWindow(platform::TForm& mainForm, platform::ShowRequest request) {
     mainForm.show();
 }
 
-std::string ErrorMessage(std::exception_ptr error) {
+platform::ErrorWording ErrorMessage(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const vantorel::ConvertError& e) {
         // Its message names the user's text, which may be megabytes long:
         // the box shows that text shortened, and stays quick and readable.
-        return e.DisplayMessage();
+        const vantorel::ConvertError::Span quoted = e.DisplayTextSpan();
+        return {e.DisplayMessage(), quoted.start, quoted.length};
     } catch (...) {
-        return platform::ErrorMessage(std::current_exception());
+        return {platform::ErrorMessage(std::current_exception())};
     }
 }
 
@@ -49,6 +51,7 @@ void CreateWindows(platform::TApplication& application) {
 }
 
 int RunProgram(int& argc, char** argv) {
+    platform::GiveLargeBlocksBack(); // before Qt starts its threads
     // The Qt application; where Qt can open no display, the program says
     // why and ends with status 2 instead of Qt's abort.
     platform::NoDisplayExit noDisplay(argc, argv);

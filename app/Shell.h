@@ -15,8 +15,9 @@ namespace app {
 void ShowMainWindow(platform::TForm& mainForm, platform::ShowRequest request);
 
 // The message of an error for the uncaught-error box: a conversion error's
-// shortened display message, else the form layer's wording.
-std::string ErrorMessage(std::exception_ptr error);
+// shortened display message with the place of the user's text in it, else
+// the form layer's wording.
+platform::ErrorWording ErrorMessage(std::exception_ptr error);
 
 // Start-up after the application object exists: the program's wording of
 // its errors goes to the application object, the settings-change notice

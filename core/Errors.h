@@ -38,6 +38,17 @@ public:
     std::string DisplayMessage() const {
         return namesText_ ? before_ + ShortenedForDisplay(text_) + after_ : std::string(what());
     }
+    // Where the named text stands in DisplayMessage(): its first byte and
+    // its length in bytes; {0, 0} when the message names no text. A box
+    // that shows the message sets this part apart (its writing direction is
+    // the user's, not the sentence's).
+    struct Span {
+        std::size_t start = 0;
+        std::size_t length = 0;
+    };
+    Span DisplayTextSpan() const {
+        return namesText_ ? Span{before_.size(), ShortenedForDisplay(text_).size()} : Span{};
+    }
 
 private:
     std::string before_;

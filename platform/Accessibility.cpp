@@ -42,7 +42,9 @@ public:
 // A message box as a dialog titled as the user sees it. Qt's own interface
 // makes it an alert; its texts are kept: the name is the title (the message
 // when there is no title), the value the message, the help the informative
-// text.
+// text. The message is the one its label is named by where that label has
+// a name: the message as it stands, where the box shows it with marks that
+// set the user's text apart (see QtMessageBoxes).
 class MessageBoxInterface : public QAccessibleWidget {
 public:
     explicit MessageBoxInterface(QMessageBox* box) : QAccessibleWidget(box, QAccessible::Dialog) {}
@@ -53,8 +55,11 @@ public:
             const QString name = QAccessibleWidget::text(t);
             return name.isEmpty() ? box->text() : name;
         }
-        case QAccessible::Value:
-            return box->text();
+        case QAccessible::Value: {
+            const auto* label = box->findChild<const QLabel*>(QStringLiteral("qt_msgbox_label"));
+            return label && !label->accessibleName().isEmpty() ? label->accessibleName()
+                                                               : box->text();
+        }
         case QAccessible::Help:
             return box->informativeText();
         default:

@@ -2,6 +2,8 @@
 
 #include "Accessibility.h"
 #include "Form.h"
+#include "Locale.h"
+#include "MessageText.h"
 #include "compat/DecodedIcon.h"
 #include "compat/FittedMessageBox.h"
 #include "compat/OkButton.h"
@@ -60,79 +62,6 @@ ShowRequest LauncherShowRequest() {
     return ShowRequest::Normal;
 }
 
-namespace {
-
-bool CombinesAbove(QChar c) {
-    return c.combiningClass() == 230;
-}
-
-bool Cased(QChar c) {
-    return c.isUpper() || c.isLower() || c.isTitleCase();
-}
-
-// Unicode's Final_Sigma condition for the sigma at `at`: a cased letter
-// before it and none after it, marks between them not counted.
-bool FinalSigma(const QString& text, qsizetype at) {
-    qsizetype before = at - 1;
-    while (before >= 0 && text.at(before).isMark())
-        --before;
-    if (before < 0 || !Cased(text.at(before)))
-        return false;
-    qsizetype after = at + 1;
-    while (after < text.size() && text.at(after).isMark())
-        ++after;
-    return after >= text.size() || !Cased(text.at(after));
-}
-
-} // namespace
-
-QString LowerCase(const QString& text, const QLocale& locale) {
-    // Unicode's default mapping (QString::toLower, which needs no ICU), with
-    // the rules of Unicode's SpecialCasing that depend on the locale or on
-    // the neighbouring letters applied first: the final sigma,
-    // Turkish and Azerbaijani dotted and dotless i, and Lithuanian's dot
-    // kept above a lower-case i that carries an accent. QLocale::toLower
-    // would give the same, but loads ICU and its data for it.
-    const QLocale::Language language = locale.language();
-    const bool turkic = language == QLocale::Turkish || language == QLocale::Azerbaijani;
-    const bool lithuanian = language == QLocale::Lithuanian;
-    if (!turkic && !lithuanian && !text.contains(QChar(0x03A3)))
-        return text.toLower();
-    QString out;
-    out.reserve(text.size() + 4);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        const bool beforeAbove = i + 1 < text.size() && CombinesAbove(text.at(i + 1));
-        if (turkic && c == QChar(0x0130)) {
-            out += QLatin1Char('i');
-        } else if (turkic && c == QLatin1Char('I')) {
-            if (i + 1 < text.size() && text.at(i + 1) == QChar(0x0307)) {
-                out += QLatin1Char('i'); // the dot goes into the letter
-                ++i;
-            } else {
-                out += QChar(0x0131);
-            }
-        } else if (lithuanian &&
-                   (c == QLatin1Char('I') || c == QLatin1Char('J') || c == QChar(0x012E)) &&
-                   beforeAbove) {
-            out += c.toLower();
-            out += QChar(0x0307);
-        } else if (lithuanian && c == QChar(0x00CC)) {
-            out += QStringView(u"i\u0307\u0300");
-        } else if (lithuanian && c == QChar(0x00CD)) {
-            out += QStringView(u"i\u0307\u0301");
-        } else if (lithuanian && c == QChar(0x0128)) {
-            out += QStringView(u"i\u0307\u0303");
-        } else if (c == QChar(0x03A3)) {
-            // Greek capital sigma at the end of a word is the final sigma.
-            out += FinalSigma(text, i) ? QChar(0x03C2) : QChar(0x03C3);
-        } else {
-            out += c;
-        }
-    }
-    return out.toLower();
-}
-
 QString ApplicationTitleFromPath(const QString& path, const QLocale& locale) {
     // The file name up to its first '.'.
     const QString name = QFileInfo(path).baseName();
@@ -140,7 +69,11 @@ QString ApplicationTitleFromPath(const QString& path, const QLocale& locale) {
         return name;
     // The first character (a whole code point) keeps its case.
     const qsizetype firstLength = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
-    QString title = name.left(firstLength) + LowerCase(name.mid(firstLength), locale);
+    // Qt lower-cases by ICU's rules for the locale: Unicode's SpecialCasing
+    // (Turkish and Azerbaijani i, Lithuanian's kept dot, the final sigma).
+    // The title is worked out only for the first uncaught-error box, so
+    // ICU's start costs nothing on the way to the first frame.
+    QString title = name.left(firstLength) + locale.toLower(name.mid(firstLength));
     // At most 255 characters, never splitting a surrogate pair.
     qsizetype units = 0;
     for (int characters = 0; units < title.size() && characters < 255; ++characters)
@@ -183,21 +116,50 @@ void AttachBoxToOwner(QMessageBox& box, QWidget* active) {
 
 } // namespace
 
-void QtMessageBoxes::Show(const MessageBoxRequest& request) {
-    FittedMessageBox box(QMessageBox::Critical, QString::fromStdString(request.title),
-                         QString::fromStdString(request.text), QMessageBox::NoButton);
-    QAbstractButton* ok = AddOkButton(box);
-    box.setWindowModality(Qt::ApplicationModal);
+QtMessageBoxes::QtMessageBoxes() = default;
+QtMessageBoxes::~QtMessageBoxes() = default;
+
+namespace {
+
+std::unique_ptr<QMessageBox> MakeBox() {
+    auto box = std::make_unique<FittedMessageBox>(QMessageBox::Critical, QString(), QString(),
+                                                  QMessageBox::NoButton);
+    QAbstractButton* ok = AddOkButton(*box);
+    box->setWindowModality(Qt::ApplicationModal);
     if (auto* push = qobject_cast<QPushButton*>(ok))
-        box.setDefaultButton(push);
-    box.setEscapeButton(ok);
-    box.setTextFormat(Qt::PlainText);
+        box->setDefaultButton(push);
+    box->setEscapeButton(ok);
+    box->setTextFormat(Qt::PlainText);
+    return box;
+}
+
+} // namespace
+
+void QtMessageBoxes::Show(const MessageBoxRequest& request) {
+    std::unique_ptr<QMessageBox> occasional;
+    QMessageBox* box = nullptr;
+    if (box_ && box_->isVisible()) {
+        occasional = MakeBox();
+        box = occasional.get();
+    } else {
+        if (!box_)
+            box_ = MakeBox();
+        box = box_.get();
+    }
+    box->setWindowTitle(QString::fromStdString(request.title));
+    // The user's text keeps its own direction inside the sentence, which
+    // reads left to right whatever that text holds; a screen reader is
+    // given the message as it stands, without the marks that do that.
+    box->setText(WithIsolatedPart(request.text, request.quotedStart, request.quotedLength));
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        label->setAccessibleName(request.quotedLength > 0 ? QString::fromStdString(request.text)
+                                                          : QString());
     // Without an owner window QDialog centres the box on the screen. When
     // it closes, the window that was active gets the activation back, as
     // the user would expect of a box that belongs to it.
     QPointer<QWidget> active = QApplication::activeWindow();
-    AttachBoxToOwner(box, active);
-    box.exec();
+    AttachBoxToOwner(*box, active);
+    box->exec();
     if (active && active->isVisible() && active->isEnabled())
         active->activateWindow();
 }
@@ -289,7 +251,8 @@ TApplication::~TApplication() {
 const QString& TApplication::Title() const {
     if (!title_) {
         title_ = ApplicationTitleFromPath(
-            executablePath_.isEmpty() ? QCoreApplication::applicationFilePath() : executablePath_);
+            executablePath_.isEmpty() ? QCoreApplication::applicationFilePath() : executablePath_,
+            CaseLocale());
     }
     return *title_;
 }
@@ -334,10 +297,13 @@ void TApplication::SetErrorMessages(ErrorMessages messages) {
 }
 
 void TApplication::HandleException(std::exception_ptr error) {
-    ShowUncaughtError(errorMessages_ ? errorMessages_(error) : ErrorMessage(error));
+    const ErrorWording wording =
+        errorMessages_ ? errorMessages_(error) : ErrorWording{ErrorMessage(error)};
+    ShowUncaughtError(wording.message, wording.quotedStart, wording.quotedLength);
 }
 
-void TApplication::ShowUncaughtError(const std::string& message) {
+void TApplication::ShowUncaughtError(const std::string& message, std::size_t quotedStart,
+                                     std::size_t quotedLength) {
     if (QWidget* grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
     const std::string text = UncaughtErrorText(message);
@@ -359,7 +325,7 @@ void TApplication::ShowUncaughtError(const std::string& message) {
         }
     }
 
-    Boxes().Show({Title().toStdString(), text});
+    Boxes().Show({Title().toStdString(), text, quotedStart, quotedLength});
 
     SilentFocus silent;
     for (const QPointer<QWidget>& w : disabled) {

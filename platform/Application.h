@@ -38,13 +38,10 @@ ShowRequest LauncherShowRequest();
 
 // The title derived from an executable's path: the file name without its
 // directory, cut at its first ".", every character after the first lower-cased
-// (locale-aware, in `locale`), at most 255 characters.
+// the way `locale` lower-cases (QLocale::toLower: ICU's rules for the
+// locale, Turkish dotless i among them), at most 255 characters.
 // "FUEL.EXE" gives "Fuel", "/x/MyConv.Exe" gives "Myconv".
 QString ApplicationTitleFromPath(const QString& path, const QLocale& locale = QLocale());
-
-// `text` lower-cased the way `locale` lower-cases it: Unicode's default
-// mapping, with the Turkish, Azerbaijani and Lithuanian rules for i.
-QString LowerCase(const QString& text, const QLocale& locale);
 
 // The text of the uncaught-error box for an error's message: a full stop is
 // added when the message is not empty and its last character sorts after ".".
@@ -54,12 +51,26 @@ std::string UncaughtErrorText(const std::string& message);
 // "Unknown error" for anything else.
 std::string ErrorMessage(std::exception_ptr error);
 
+// An error's message for the uncaught-error box, with the part of it (bytes)
+// that quotes the user's own text, if any: that part is shown set apart in
+// its own writing direction (WithIsolatedPart). None when `quotedLength` is 0.
+struct ErrorWording {
+    std::string message;
+    std::size_t quotedStart = 0;
+    std::size_t quotedLength = 0;
+};
+
 // --- Message boxes -----------------------------------------------------------
 
 // A box with the error icon and a single OK button.
 struct MessageBoxRequest {
     std::string title; // UTF-8
     std::string text;  // UTF-8
+    // The part of `text` (bytes) that quotes the user's own text, shown set
+    // apart in its own writing direction (WithIsolatedPart); none when
+    // `quotedLength` is 0.
+    std::size_t quotedStart = 0;
+    std::size_t quotedLength = 0;
 };
 
 // Every modal box goes through one of these, so tests can record or answer
@@ -73,10 +84,21 @@ public:
 };
 
 // Real boxes: an application-modal QMessageBox without an owner window,
-// centred on the screen.
+// centred on the screen. One box serves every request, made at the first
+// and kept until this object goes: a box made and destroyed per request
+// leaves some memory behind in Qt each time. A box asked for while that one
+// is showing is made for the occasion.
 class QtMessageBoxes final : public MessageBoxes {
 public:
+    QtMessageBoxes();
+    ~QtMessageBoxes() override;
+    QtMessageBoxes(const QtMessageBoxes&) = delete;
+    QtMessageBoxes& operator=(const QtMessageBoxes&) = delete;
+
     void Show(const MessageBoxRequest& request) override;
+
+private:
+    std::unique_ptr<QMessageBox> box_;
 };
 
 // A modal box through the application object's boxes, or a real box when
@@ -118,7 +140,8 @@ public:
     // The application object of the process, or null.
     static TApplication* Current();
 
-    // Worked out from the executable's path the first time it is asked for.
+    // Worked out from the executable's path the first time it is asked for,
+    // lower-cased by the user's case rules (CaseLocale).
     const QString& Title() const;
 
     // Creates a form of class T, points `global` at it and keeps it until the
@@ -138,8 +161,8 @@ public:
     int Run();
 
     // How the application words its own errors for the uncaught-error box;
-    // unset, ErrorMessage() does.
-    using ErrorMessages = std::function<std::string(std::exception_ptr)>;
+    // unset, ErrorMessage() does (quoting nothing).
+    using ErrorMessages = std::function<ErrorWording(std::exception_ptr)>;
     void SetErrorMessages(ErrorMessages messages);
 
     // The central handling of an error that escaped an event handler: its
@@ -149,7 +172,10 @@ public:
     // (with its full stop) in a modal box captioned with the title, then
     // re-enables the windows and re-activates the window that was active,
     // with its focused control.
-    void ShowUncaughtError(const std::string& message);
+    // `quotedStart` and `quotedLength` mark the part of `message` (bytes)
+    // that quotes the user's text, if any (MessageBoxRequest).
+    void ShowUncaughtError(const std::string& message, std::size_t quotedStart = 0,
+                           std::size_t quotedLength = 0);
 
     // A modal box with the given title, error icon and a single OK button.
     void MessageDialog(const std::string& title, const std::string& text);

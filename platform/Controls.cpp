@@ -5,9 +5,10 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QShowEvent>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <utility>
 
 namespace platform {
@@ -78,8 +79,30 @@ bool ClickTracker::Released(const QMouseEvent& event, const QWidget& control) {
 // --- TEdit -------------------------------------------------------------------
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
-    setMaxLength(std::numeric_limits<int>::max());
+    setMaxLength(TypedLengthLimit);
     connect(this, &QLineEdit::textChanged, this, &TEdit::changed);
+    // Once the user has brought a long text the program wrote down to the
+    // usual length, the usual limit holds again. From the event loop: Qt
+    // is still finishing the edit when it says so.
+    connect(this, &QLineEdit::textEdited, this, &TEdit::LimitAgainWhenShort, Qt::QueuedConnection);
+}
+
+void TEdit::LimitAgainWhenShort() {
+    if (maxLength() <= TypedLengthLimit || text().size() > TypedLengthLimit)
+        return;
+    // Setting the limit writes the text again (the same text, so no change
+    // event), which puts the caret at the end and drops the selection.
+    const int cursor = cursorPosition();
+    const int start = selectionStart();
+    const int length = selectionLength();
+    setMaxLength(TypedLengthLimit);
+    if (start >= 0 && length > 0) {
+        // The caret at the end of the selection it was at.
+        const bool atStart = cursor == start;
+        setSelection(atStart ? start + length : start, atStart ? -length : length);
+    } else {
+        setCursorPosition(cursor);
+    }
 }
 
 std::string TEdit::Utf8Text() const {
@@ -90,7 +113,17 @@ void TEdit::WriteText(const std::string& text) {
     const QString value = QString::fromStdString(text);
     if (value == this->text())
         return;
+    // QLineEdit cuts what it is given at its maximum length, and cuts its
+    // text again whenever that maximum changes. So the limit is raised to a
+    // longer text before it is written, and brought back to the usual one
+    // once the text written fits in that: neither step cuts anything, nor
+    // changes the text a second time.
+    const int length = static_cast<int>(std::min<qsizetype>(value.size(), INT_MAX));
+    if (length > maxLength())
+        setMaxLength(length);
     setText(value); // textChanged emits changed() synchronously
+    if (maxLength() > std::max(length, TypedLengthLimit))
+        setMaxLength(std::max(length, TypedLengthLimit));
     // QLineEdit leaves the caret at the end and scrolls to it, so a text
     // wider than the box would show its end: " 2.8E+0037" would read
     // ".8E+0037". A written result shows its start and is cut on the right.

@@ -71,18 +71,27 @@ private:
 //           program, a dialog, a popup) is not an enter or exit; the form
 //           handles its own first activation (EnterAtFirstActivation).
 // Focus from anything but the mouse selects the whole text before the enter
-// handler runs; a click places the caret and selects nothing. No length limit.
+// handler runs; a click places the caret and selects nothing.
+// Typing and pasting stop at TypedLengthLimit characters, as in any edit box
+// (a longer paste is cut there); what the program writes is kept whole.
 class TEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit TEdit(QWidget* parent = nullptr);
+
+    // The most characters typing or pasting brings a box to: QLineEdit's
+    // own default. Beyond about that much text, Qt's lay-out of the whole
+    // line at every repaint (each blink of the caret) holds up the program.
+    static constexpr int TypedLengthLimit = 32767;
 
     // The text as UTF-8.
     std::string Utf8Text() const;
     // Writes `text` (UTF-8) as the program's answer. Does nothing when it
     // equals the current text; otherwise changed() is emitted before this
     // returns, and the caret is then put at the start, so the box shows the
-    // beginning of what was written.
+    // beginning of what was written. A text longer than TypedLengthLimit is
+    // kept whole (the user can then add nothing until it is shorter than it
+    // was).
     void WriteText(const std::string& text);
 
     // The first activation of the window put the focus here.
@@ -107,6 +116,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void LimitAgainWhenShort();
     ClickTracker clicks_;
 };
 

@@ -3,6 +3,7 @@
 #include "Accessibility.h"
 #include "FixedLayoutStyle.h"
 #include "Fonts.h"
+#include "Placement.h"
 #include "Scaling.h"
 #include "TitleBar.h"
 #include "desktop/Desktop.h"
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -160,8 +162,7 @@ QWidget* TForm::CreateControl(ControlSpec& control) {
     case ControlKind::Edit: {
         auto* edit = new TEdit(this);
         edit->setFont(MakeFont(control.font));
-        edit->setText(QString::fromStdString(control.caption));
-        edit->setCursorPosition(0);
+        edit->WriteText(control.caption); // whole, however long; the caret at the start
         // An edit box keeps the height its font gives it in its style, but
         // runs into no control below it; where that leaves the style too
         // little room for a line of text, the box is drawn with a thinner
@@ -370,19 +371,93 @@ void TForm::setVisible(bool visible) {
         FollowQtDecoration();
 }
 
+namespace {
+
+// The frame the window manager gives `window`, as far as it is known: its
+// own once it has been framed, else that of another of the program's
+// windows on screen (one window manager frames them alike), else none.
+// Qt learns a window's frame only once the window manager has framed it,
+// after it is mapped.
+QMargins KnownFrame(const QWidget* window, bool* own) {
+    *own = false;
+    if (const QWindow* handle = window->windowHandle(); handle && window->isVisible()) {
+        if (const QMargins m = handle->frameMargins(); !m.isNull()) {
+            *own = true;
+            return m;
+        }
+    }
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == window || !w->isVisible() || !w->windowHandle())
+            continue;
+        if (const QMargins m = w->windowHandle()->frameMargins(); !m.isNull())
+            return m;
+    }
+    return {};
+}
+
+// Once the form is on screen with its frame, places it again for that
+// frame when it was placed for another (a guess) and has not been moved
+// since: only then does the frame, title bar first, sit where it should.
+class PlaceAgainWhenFramed : public QObject {
+public:
+    PlaceAgainWhenFramed(QWidget* form, QMargins assumed, std::function<void()> place)
+        : QObject(form), form_(form), assumed_(assumed), placedAt_(form->geometry().topLeft()),
+          place_(std::move(place)) {
+        setObjectName(QStringLiteral("vantorel-place-again"));
+        form->windowHandle()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Expose || watched != form_->windowHandle() ||
+            !form_->windowHandle()->isExposed())
+            return false;
+        const QMargins frame = form_->windowHandle()->frameMargins();
+        const bool normal = !(form_->windowState() &
+                              (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+        const bool again = normal && frame != assumed_ && form_->geometry().topLeft() == placedAt_;
+        const std::function<void()> place = place_;
+        deleteLater();
+        if (again)
+            place(); // nothing of this watch is used after it
+        return false;
+    }
+
+private:
+    QWidget* form_;
+    QMargins assumed_;
+    QPoint placedAt_;
+    std::function<void()> place_;
+};
+
+} // namespace
+
 void TForm::CentreOnScreen() {
     const QScreen* s = screen();
     if (!s || !Desktop::Current().PlacesWindows())
         return;
-    // The client area goes to the middle; the window manager's frame, not
-    // known before the window is mapped, is added around it.
-    // The laid-out size, not the current one: a window restored from
-    // maximised may still have its maximised size when it is told its state.
+    // The whole window, frame included, goes to the middle of the free
+    // area, and its title bar stays inside it even where the window is
+    // larger than the screen. The laid-out size, not the current one: a
+    // window restored from maximised may still have its maximised size
+    // when it is told its state.
     const QRect area = s->availableGeometry();
     const QSize size = LaidOutSize();
-    const int w = size.width();
-    const int h = size.height();
-    setGeometry(area.left() + (area.width() - w) / 2, area.top() + (area.height() - h) / 2, w, h);
+    bool own = false;
+    const QMargins frame = KnownFrame(this, &own);
+    setGeometry(QRect(CentredOnScreen(area, frame, size), size));
+    for (QObject* old : findChildren<QObject*>(QStringLiteral("vantorel-place-again"),
+                                               Qt::FindDirectChildrenOnly)) {
+        // Not deleted at once: this may run from its own event filter.
+        if (windowHandle())
+            windowHandle()->removeEventFilter(old);
+        old->setObjectName(QString());
+        old->deleteLater();
+    }
+    if (!own) {
+        winId();
+        new PlaceAgainWhenFramed(this, frame, [this] { CentreOnScreen(); });
+    }
 }
 
 void TForm::SetEnabledKeepingFocus(bool enabled) {

@@ -1,12 +1,17 @@
 #include "Locale.h"
 
 #include <QString>
+#include <clocale>
+#include <langinfo.h>
 
 namespace platform {
 
-QLocale UserLocale() {
+namespace {
+
+// The locale named by LC_ALL, else `category`, else LANG.
+QLocale LocaleFor(const char* category) {
     QString name;
-    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+    for (const char* variable : {"LC_ALL", category, "LANG"}) {
         if (!qEnvironmentVariableIsEmpty(variable)) {
             name = qEnvironmentVariable(variable);
             break;
@@ -24,11 +29,37 @@ QLocale UserLocale() {
     return QLocale(base);
 }
 
+} // namespace
+
+QLocale UserLocale() {
+    return LocaleFor("LC_NUMERIC");
+}
+
+QLocale CaseLocale() {
+    return LocaleFor("LC_CTYPE");
+}
+
+std::string CLibraryDecimalSeparator() {
+    // "" names each category from the environment, as setlocale(LC_ALL, "")
+    // does; LOCPATH is honoured the same way.
+    const locale_t numeric = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
+    if (numeric == static_cast<locale_t>(nullptr))
+        return ".";
+    const char* point = nl_langinfo_l(RADIXCHAR, numeric);
+    std::string separator = point ? point : "";
+    freelocale(numeric);
+    // The locale's own encoding; a separator that is not UTF-8 (a legacy
+    // 8-bit locale's) cannot be matched against the boxes' texts.
+    const QString decoded = QString::fromUtf8(separator);
+    if (separator.empty() || decoded.toUtf8().toStdString() != separator ||
+        decoded.contains(QChar::ReplacementCharacter))
+        return ".";
+    return separator;
+}
+
 std::string ApplyUserLocale() {
-    const QLocale locale = UserLocale();
-    QLocale::setDefault(locale);
-    const QString point = locale.decimalPoint();
-    return point.isEmpty() ? std::string(".") : point.toStdString();
+    QLocale::setDefault(UserLocale());
+    return CLibraryDecimalSeparator();
 }
 
 } // namespace platform

@@ -93,6 +93,7 @@ class AttachAtShow : public QObject {
 public:
     AttachAtShow(QWidget* window, QWidget* owner, std::function<void()> onMinimisedAlone)
         : QObject(window), owner_(owner), handler_(std::move(onMinimisedAlone)) {
+        setObjectName(QStringLiteral("vantorel-attach-at-show"));
         window->installEventFilter(this);
     }
 
@@ -151,8 +152,14 @@ void OnMinimisedAlone(QWidget* window, std::function<void()> handler) {
 }
 
 void AttachToOwnerAtShow(QWidget* window, QWidget* owner, std::function<void()> onMinimisedAlone) {
-    if (window)
-        new AttachAtShow(window, owner, std::move(onMinimisedAlone));
+    if (!window)
+        return;
+    // A window shown again (a message box that serves every request) is
+    // attached afresh, to the owner of this showing.
+    for (QObject* old : window->findChildren<QObject*>(QStringLiteral("vantorel-attach-at-show"),
+                                                       Qt::FindDirectChildrenOnly))
+        delete old;
+    new AttachAtShow(window, owner, std::move(onMinimisedAlone));
 }
 
 bool WaitsOnOwnedWindow(const QWidget* owner) {

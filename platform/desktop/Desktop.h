@@ -126,7 +126,8 @@ void OnMinimisedAlone(QWidget* window, std::function<void()> handler);
 // Both of the above, done as `window` is shown, after Qt has placed it and
 // before its native window is mapped. For a QDialog: Qt centres a dialog
 // over its transient parent, while the program's boxes centre on the
-// screen, so the link is made after Qt's placement.
+// screen, so the link is made after Qt's placement. Called again for the
+// same window, it replaces the earlier link's owner and handler.
 void AttachToOwnerAtShow(QWidget* window, QWidget* owner, std::function<void()> onMinimisedAlone);
 
 // Whether `owner` waits on another window: disabled for it (About) or

@@ -93,6 +93,9 @@ TEST(ConvertError, TheMessageKeepsTheWholeTextTheBoxGetsItShortened) {
         EXPECT_EQ(e.Text(), price);
         EXPECT_EQ(e.DisplayMessage(), "'" + std::string(50, '1') + Ellipsis + std::string(49, '1') +
                                           "' is not a valid floating point value");
+        // The shortened text, ellipsis included, between the quotes.
+        EXPECT_EQ(e.DisplayTextSpan().start, 1u);
+        EXPECT_EQ(e.DisplayTextSpan().length, 99 + Ellipsis.size());
     }
     // A readable text is shown exactly, and so is a message that names none.
     try {
@@ -101,9 +104,12 @@ TEST(ConvertError, TheMessageKeepsTheWholeTextTheBoxGetsItShortened) {
     } catch (const ConvertError& e) {
         EXPECT_EQ(e.DisplayMessage(), "'abc' is not a valid floating point value");
         EXPECT_EQ(e.DisplayMessage(), std::string(e.what()));
+        EXPECT_EQ(e.DisplayMessage().substr(e.DisplayTextSpan().start, e.DisplayTextSpan().length),
+                  "abc");
     }
     const ConvertError plain("something else");
     EXPECT_EQ(plain.DisplayMessage(), "something else");
+    EXPECT_EQ(plain.DisplayTextSpan().length, 0u);
     EXPECT_EQ(plain.Text(), "");
 }
 

@@ -11,12 +11,18 @@
 #include "platform/Fonts.h"
 #include "platform/Scaling.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QImageReader>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
+#include <QTextLayout>
+#include <QTimer>
 #include <QWindow>
 #include <QtMath>
 #include <map>
@@ -501,7 +507,7 @@ private slots:
         AnswerNextModal(seen, Qt::Key_Return, Converter);
         ConvertByEnter(Converter->MPGBox);
         QVERIFY_ERROR_BOX(seen, QStringLiteral("Myconv"),
-                          QStringLiteral("'x' is not a valid floating point value."));
+                          Q("'\u2068x\u2069' is not a valid floating point value."));
         QVERIFY(!seen.mainWindowEnabled);
         QVERIFY(Converter->isEnabled());
         QVERIFY(QTest::qWaitForWindowActive(Converter));
@@ -510,6 +516,67 @@ private slots:
         QTest::mouseClick(Converter->MPGBox, Qt::LeftButton);
         ConvertByEnter(Converter->MPGBox);
         QCOMPARE(Converter->Price->text(), Q("£ 10.54"));
+    }
+
+    // One real box serves every "Error" box and uncaught-error box in turn,
+    // so that showing boxes does not grow the program: what that box holds
+    // (its children: its controls, what links it to its owner) stays the
+    // same from one showing to the next. A box wanted while that one shows
+    // is made for the occasion and goes with it.
+    void oneBoxServesEveryBox() {
+        Start();
+        app->SetMessageBoxes(nullptr);
+        const auto boxesAlive = [] {
+            int count = 0;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                count += qobject_cast<QMessageBox*>(w) ? 1 : 0;
+            return count;
+        };
+        QPointer<QMessageBox> first;
+        qsizetype children = -1;
+        QStringList texts;
+        for (int i = 0; i < 4; ++i) {
+            QTimer::singleShot(0, [&, i] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                texts << box->windowTitle() + ": " + box->text();
+                if (i == 0)
+                    first = box;
+                if (i == 2) {
+                    // A box asked for while this one shows.
+                    QTimer::singleShot(0, [&] {
+                        auto* inner = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                        if (!inner)
+                            return;
+                        texts << inner->text() + QString(", boxes: %1").arg(boxesAlive());
+                        inner->done(QMessageBox::Ok);
+                    });
+                    platform::MessageDialog("Error", "inner");
+                }
+                box->done(QMessageBox::Ok);
+            });
+            if (i % 2 == 0) {
+                Retype(Converter->MPGBox, "a"); // the "Error" box
+            } else {
+                Retype(Converter->MPGBox, "30");
+                Retype(Converter->distance, "x"); // the uncaught-error box
+            }
+            QTest::mouseClick(Converter->MPGBox, Qt::LeftButton);
+            ConvertByEnter(Converter->MPGBox);
+            QVERIFY(first);
+            QCOMPARE(boxesAlive(), 1);
+            if (i == 1)
+                children = first->findChildren<QObject*>().size();
+            if (i > 1)
+                QCOMPARE(first->findChildren<QObject*>().size(), children);
+            Retype(Converter->distance, "100");
+        }
+        QCOMPARE(texts,
+                 (QStringList{"Error: Invalid or missing number !",
+                              "Myconv: '\u2068x\u2069' is not a valid floating point value.",
+                              "Error: Invalid or missing number !", "inner, boxes: 2",
+                              "Myconv: '\u2068x\u2069' is not a valid floating point value."}));
     }
 
     void overflowingSourceChangesNothing() {
@@ -613,6 +680,72 @@ private slots:
         QCOMPARE(Converter->Price->text(), QStringLiteral("0"));
     }
 
+    // The sentence of the uncaught-error box reads left to right whatever
+    // the user's text holds: an unclosed right-to-left override, or
+    // right-to-left letters that would make the whole message a
+    // right-to-left paragraph. The box shows that text between isolates; a
+    // screen reader is given the message as it stands.
+    void quotedTextKeepsTheSentenceLeftToRight_data() {
+        QTest::addColumn<QString>("distance");
+        QTest::newRow("override U+202E then 100") << QString::fromUtf8("\u202E100");
+        QTest::newRow("Hebrew") << QString::fromUtf8("מאה");
+        QTest::newRow("Arabic with digits") << QString::fromUtf8("مئة 100");
+    }
+    void quotedTextKeepsTheSentenceLeftToRight() {
+        QFETCH(QString, distance);
+        Start();
+        app->SetMessageBoxes(nullptr);
+        Converter->distance->setText(distance);
+        QTest::mouseClick(Converter->MPGBox, Qt::LeftButton);
+        Type(Converter->MPGBox, "30");
+        QString shown, spoken;
+        QFont font;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                shown = label->text();
+                font = label->font();
+            }
+            if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(box))
+                spoken = iface->text(QAccessible::Value);
+            box->done(QMessageBox::Ok);
+        });
+        ConvertByEnter(Converter->MPGBox);
+
+        // Laid out as Qt lays out the label (the direction from the text):
+        // the opening quote at the left, then the user's text, then the
+        // sentence in its own order.
+        QTextLayout layout(shown, font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(100000);
+        layout.endLayout();
+        const int opening = 0;
+        const int is = int(shown.indexOf(QStringLiteral(" is ")));
+        const int value = int(shown.indexOf(QStringLiteral("value")));
+        const qreal xOpening = line.cursorToX(opening);
+        const qreal xIs = line.cursorToX(is);
+        const qreal xValue = line.cursorToX(value);
+        QVERIFY2(xOpening < xIs && xIs < xValue,
+                 qPrintable(QString("quote at %1, \" is\" at %2, \"value\" at %3")
+                                .arg(xOpening)
+                                .arg(xIs)
+                                .arg(xValue)));
+        // The user's text stays between the quotes.
+        const int first = shown.at(1) == QChar(0x2068) ? 2 : 1;
+        for (int i = first; i < first + distance.size(); ++i) {
+            const qreal x = line.cursorToX(i);
+            QVERIFY2(x > xOpening && x <= xIs,
+                     qPrintable(QString("character %1 at %2").arg(i).arg(x)));
+        }
+        // With isolates round the user's text; said without them.
+        const QString sentence = QStringLiteral("' is not a valid floating point value.");
+        QCOMPARE(shown, QStringLiteral("'") + QChar(0x2068) + distance + QChar(0x2069) + sentence);
+        QCOMPARE(spoken, "'" + distance + sentence);
+    }
+
     // The real box for a megabyte price carries the shortened text and fits
     // on the screen with room to spare.
     void hugeTextRealBoxFitsTheScreen() {
@@ -624,8 +757,8 @@ private slots:
         AnswerNextModal(seen, Qt::Key_Return, Converter);
         ConvertByEnter(Converter->MPGBox);
         QVERIFY_ERROR_BOX(seen, QStringLiteral("Myconv"),
-                          "'" + QString(50, QLatin1Char('1')) + Q("…") +
-                              QString(49, QLatin1Char('1')) +
+                          QStringLiteral("'") + QChar(0x2068) + QString(50, QLatin1Char('1')) +
+                              Q("…") + QString(49, QLatin1Char('1')) + QChar(0x2069) +
                               "' is not a valid floating point value.");
         const QRect screen = Converter->screen()->availableGeometry();
         QVERIFY2(seen.geometry.width() <= screen.width() * 3 / 4,

@@ -11,9 +11,11 @@
 #include "platform/compat/OkButton.h"
 #include "platform/desktop/Desktop.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -401,8 +403,8 @@ private slots:
         QCOMPARE(ApplicationTitleFromPath(path), title);
     }
 
-    // Lower-casing follows the locale where Unicode says it differs, and is
-    // the same as Qt's own (ICU's) everywhere.
+    // The title's lower-casing follows the locale where Unicode says it
+    // differs.
     void lowerCaseFollowsTheLocale_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
@@ -437,9 +439,8 @@ private slots:
         QFETCH(QString, locale);
         QFETCH(QString, text);
         QFETCH(QString, lower);
-        const QLocale l(locale);
-        QCOMPARE(LowerCase(text, l), lower);
-        QCOMPARE(LowerCase(text, l), l.toLower(text));
+        // The first character keeps its case; the rest is lower-cased.
+        QCOMPARE(ApplicationTitleFromPath("/x/X" + text, QLocale(locale)), "X" + lower);
     }
 
     void uncaughtErrorText_data() {
@@ -661,7 +662,6 @@ private slots:
         QCOMPARE(probe->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         QVERIFY(probe->sizeIncrement().isEmpty());
         QCOMPARE(probe->first->text(), QStringLiteral("alpha"));
-        QCOMPARE(probe->first->maxLength(), std::numeric_limits<int>::max());
         // An edit keeps the height its font gives it.
         QCOMPARE(probe->first->height(), probe->first->sizeHint().height());
         QCOMPARE(probe->first->accessibleName(), QStringLiteral("Name:"));
@@ -682,6 +682,48 @@ private slots:
         QVERIFY(label->width() > 50);
         QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::black));
         QVERIFY(probe->log.empty()); // building fires nothing
+    }
+
+    // Typing and pasting stop at 32,767 characters, as in any edit box; what
+    // the program writes is kept whole, and the usual limit holds again
+    // once the box's text is that short again.
+    void typedAndPastedTextStopsAtTheUsualLimit() {
+        ShowProbe();
+        TEdit* box = probe->first;
+        const auto paste = [box] {
+            QTest::keyClick(box, Qt::Key_End);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        };
+        const qsizetype limit = 32767;
+        QGuiApplication::clipboard()->setText(QString(100000, QLatin1Char('7')));
+        box->clear();
+        paste();
+        QCOMPARE(box->text().size(), limit);
+        QCOMPARE(box->text(), QString(limit, QLatin1Char('7')));
+        QTest::keyClicks(box, "8");
+        QCOMPARE(box->text().size(), limit);
+
+        // The program's own long text is kept whole.
+        const std::string written(1 << 20, '1');
+        box->WriteText(written);
+        QCOMPARE(box->Utf8Text(), written);
+        box->WriteText(written + "2");
+        QCOMPARE(box->Utf8Text(), written + "2");
+        // A short text written brings the usual limit back, ...
+        box->WriteText("5");
+        QCOMPARE(box->Utf8Text(), std::string("5"));
+        paste();
+        QCOMPARE(box->text().size(), limit);
+        // ... and so does the user's cutting a long one down.
+        box->WriteText(written);
+        box->setCursorPosition(3);
+        box->setSelection(3, (1 << 20) - 6); // the caret at the end of it
+        QTest::keyClick(box, Qt::Key_Delete);
+        QCOMPARE(box->Utf8Text(), std::string(6, '1'));
+        QCoreApplication::processEvents();
+        QCOMPARE(box->cursorPosition(), 3); // the caret stays where the user left it
+        paste();
+        QCOMPARE(box->text().size(), limit);
     }
 
     void centredOnFirstShow() {

@@ -2,8 +2,11 @@
 // display could be opened (the display check, with made-up and with real
 // probes).
 
+#include "GeneratedLocales.h"
 #include "QtTestSupport.h"
+#include "platform/Application.h"
 #include "platform/Locale.h"
+#include "platform/compat/MmapThreshold.h"
 #include "platform/desktop/DisplayCheck.h"
 
 #include <QDir>
@@ -15,7 +18,9 @@
 #include <QLocale>
 #include <QPluginLoader>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <map>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -39,7 +44,13 @@ const QString unset; // a null QString: the variable is not set
 class TestSession : public QObject {
     Q_OBJECT
 
+    testing_support::GeneratedLocales generated_;
+    QString notGenerated_; // why the C library's locales could not be made
+
 private slots:
+    void initTestCase() {
+        notGenerated_ = generated_.Generate({"de_DE", "en_GB", "fr_FR", "en_US"});
+    }
     void cleanup() { QLocale::setDefault(QLocale::c()); }
 
     void userDecimalSeparator_data() {
@@ -66,7 +77,7 @@ private slots:
                                               << "."
                                               << "en_US";
         QTest::newRow("empty LC_ALL is not set") << ""
-                                                 << "de_DE" << unset << ","
+                                                 << "de_DE.UTF-8" << unset << ","
                                                  << "de_DE";
         QTest::newRow("C") << "C"
                            << "de_DE" << unset << "."
@@ -76,9 +87,14 @@ private slots:
         QTest::newRow("POSIX") << unset << unset << "POSIX"
                                << "."
                                << "C";
-        QTest::newRow("modifier") << unset << unset << "de_DE@euro"
+        QTest::newRow("modifier") << unset << unset << "de_DE.UTF-8@euro"
                                   << ","
                                   << "de_DE";
+        // The separator is the C library's: none for a locale it does not
+        // have (here de_DE in ISO 8859-1), whatever Qt's data says.
+        QTest::newRow("not generated") << unset << unset << "de_DE"
+                                       << "."
+                                       << "de_DE";
         QTest::newRow("unknown name") << unset << unset << "xx_YY"
                                       << "."
                                       << "C";
@@ -89,12 +105,72 @@ private slots:
         QFETCH(QString, lang);
         QFETCH(QString, separator);
         QFETCH(QString, locale);
+        QVERIFY2(notGenerated_.isEmpty(), qPrintable(notGenerated_));
         SetOrUnset("LC_ALL", lcAll);
         SetOrUnset("LC_NUMERIC", lcNumeric);
         SetOrUnset("LANG", lang);
         QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
         QCOMPARE(QString::fromStdString(platform::ApplyUserLocale()), separator);
         QCOMPARE(QLocale().name(), locale); // the default locale was reset first
+    }
+
+    // The title is lower-cased by the user's case rules (LC_CTYPE), not by
+    // the locale numbers are written in.
+    void titleFollowsTheCaseLocale_data() {
+        QTest::addColumn<QString>("lcAll");
+        QTest::addColumn<QString>("lcCtype");
+        QTest::addColumn<QString>("lcNumeric");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("Turkish numbers") << unset << unset << "tr_TR.UTF-8"
+                                         << "en_GB.UTF-8"
+                                         << "Mileage";
+        QTest::newRow("Turkish case rules")
+            << unset << "tr_TR.UTF-8" << unset << "en_GB.UTF-8" << QString::fromUtf8("Mıleage");
+        QTest::newRow("Turkish LANG")
+            << unset << unset << unset << "tr_TR.UTF-8" << QString::fromUtf8("Mıleage");
+        QTest::newRow("LC_ALL over LC_CTYPE") << "en_GB.UTF-8"
+                                              << "tr_TR.UTF-8" << unset << unset << "Mileage";
+    }
+    void titleFollowsTheCaseLocale() {
+        QFETCH(QString, lcAll);
+        QFETCH(QString, lcCtype);
+        QFETCH(QString, lcNumeric);
+        QFETCH(QString, lang);
+        QFETCH(QString, title);
+        SetOrUnset("LC_ALL", lcAll);
+        SetOrUnset("LC_CTYPE", lcCtype);
+        SetOrUnset("LC_NUMERIC", lcNumeric);
+        SetOrUnset("LANG", lang);
+        platform::ApplyUserLocale(); // as the program starts
+        const platform::TApplication application({}, QStringLiteral("/opt/MILEAGE"));
+        QCOMPARE(application.Title(), title);
+        SetOrUnset("LC_CTYPE", unset);
+    }
+
+    // After the program's start-up a block of megabytes is a mapping of its
+    // own, given back when freed, even once a larger block has been freed
+    // (which raises glibc's own threshold to that block's size).
+    void largeBlocksGoBackToTheSystem() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer allocates with an allocator of its own");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        QSKIP("AddressSanitizer allocates with an allocator of its own");
+#endif
+#endif
+        platform::GiveLargeBlocksBack();
+        static void* volatile sink = nullptr;
+        sink = std::malloc(16 << 20);
+        std::memset(sink, 1, 16 << 20);
+        std::free(sink);
+        const std::size_t before = mallinfo2().hblkhd;
+        sink = std::malloc(4 << 20);
+        const std::size_t during = mallinfo2().hblkhd;
+        std::free(sink);
+        QVERIFY2(during >= before + (4 << 20),
+                 qPrintable(QString("mapped: %1 bytes, then %2").arg(before).arg(during)));
+        QCOMPARE(mallinfo2().hblkhd, before);
     }
 
     // What Qt would try, fed with made-up probe answers: each row names

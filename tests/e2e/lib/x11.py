@@ -16,14 +16,15 @@ from .program import (ABOUT_SIZE, MAIN_TITLE, Controls, design_pixel_factor, lai
 SCREEN = (1280, 1024)
 
 
-def start_x(session, dpi=96):
-    """Xvfb on a display it picks itself (-displayfd), with Xft.dpi set:
-    Qt takes its logical dots per inch from that resource, not from the X
-    server's screen size. Sets DISPLAY in session.env."""
+def start_x(session, dpi=96, screen=SCREEN):
+    """Xvfb on a display it picks itself (-displayfd), its screen `screen`
+    (width, height) pixels, with Xft.dpi set: Qt takes its logical dots per
+    inch from that resource, not from the X server's screen size. Sets
+    DISPLAY in session.env."""
     r, w = os.pipe()
     out = open(os.path.join(session.tmp, "xvfb.log"), "wb")
     x = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0",
-                          f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-noreset",
+                          f"{screen[0]}x{screen[1]}x24", "-nolisten", "tcp", "-noreset",
                           "-dpi", str(dpi)],
                          stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
                          pass_fds=(w,))
