@@ -113,6 +113,11 @@ private slots:
             QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Converter));
             // The focus is where it was when About opened.
             QTRY_COMPARE(QApplication::focusWidget(), Converter->MPGBox);
+            // No native window of About is left on screen (on X11 an empty
+            // frame that takes every click), now or a moment later.
+            QTest::qWait(100);
+            QVERIFY(!Form2->isVisible());
+            QVERIFY(!Form2->windowHandle()->isVisible());
         }
     }
 

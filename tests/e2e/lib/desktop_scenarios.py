@@ -153,6 +153,7 @@ def x11(d):
     # request, as a task bar sends) brings About back in front, active and
     # in charge, the main window still disabled. Nothing is dismissed, and
     # no frame is left behind.
+    places = {"About": d.x.geometry(about), MAIN_TITLE: d.x.geometry(wid)}
     d.x.xdo("windowminimize", about)
 
     # The window manager and the program answer in their own time. A
@@ -188,6 +189,15 @@ def x11(d):
         except Failure:
             raise Failure(f"{wm}: the main window is back, but About is not active "
                           f"(active {d.x.active()}, About {about}, main {wid})")
+        # openbox slides a window back from minimised (for 150 ms): each in
+        # its place again first.
+        for name, w in (("About", about), (MAIN_TITLE, wid)):
+            try:
+                wait_for(lambda w=w, name=name: d.x.geometry(w) == places[name], 10,
+                         f"{name} back in its place")
+            except Failure:
+                raise Failure(f"{wm}: {name} came back at {d.x.geometry(w)}, not at "
+                              f"{places[name]}")
         d.x.screenshot(about, os.path.join(shots, f"desktop-{wm}-about-restored.png"))
     else:
         outcome = "refused"
