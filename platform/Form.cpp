@@ -401,9 +401,9 @@ void TForm::PrepareOwnedWindow() {
     if (!owner_ || isVisible())
         return;
     // A window hidden while minimised (closed from a window list, say)
-    // keeps that state: clearing it then makes some of Qt's platforms map the window again, an
-    // empty frame. It is cleared here, as the window is about to be mapped
-    // anyway, so that it comes back normal.
+    // keeps that state: clearing it then makes some of Qt's platforms map
+    // the window again, an empty frame. It is cleared here, as the window is
+    // about to be mapped anyway, so that it comes back normal.
     if (windowState() & Qt::WindowMinimized)
         setWindowState(windowState() & ~Qt::WindowMinimized);
     SetTransientOwner(this, owner_);
