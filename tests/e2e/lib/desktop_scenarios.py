@@ -325,6 +325,12 @@ def kwin_minimise(k, title):
         w = k.window(title)
         return w is None or w[7]
     wait_for(minimised_or_gone, 10, f"{title} to be minimised by KWin")
+    # The main window may follow (KWin 6 takes it along with a modal box;
+    # from Qt 6.5 the program takes it along with About, once About's
+    # suspension has settled): it is activated once its own state has.
+    main_minimised = settle(lambda: k.window(MAIN_TITLE)[7], "the main window's state",
+                            quiet=1.0)
+    log(f"KWin minimised {title}; the main window {'too' if main_minimised else 'not'}")
     k.script(f"activate(c('{MAIN_TITLE}'));")
 
     def settled():
