@@ -1,5 +1,7 @@
 #include "Unit2.h"
 
+#include "platform/desktop/Desktop.h"
+
 using platform::ControlSpec;
 using platform::FormLayout;
 
@@ -87,11 +89,10 @@ void TForm2::Button1Click() {
 }
 
 void TForm2::MinimisedAlone() {
-    // Minimised on its own, About is put away as by OK: nothing waits on a
-    // window the user cannot see. Its state stays minimised while it is
-    // hidden (clearing it would map the window again); it comes back
-    // normal when it is next shown.
-    Button1Click();
+    // Minimised on its own, About takes the main window, which waits on it,
+    // along to the task bar: restoring the main window brings About back
+    // in front and in charge, and nothing is dismissed.
+    platform::MinimiseOwnerAlong(this);
 }
 
 bool TForm2::CloseQuery() {

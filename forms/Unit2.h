@@ -27,7 +27,8 @@ protected:
     // closed for good before the program ends.
     bool CloseQuery() override;
     // Minimising About on its own (its owner, the main window, stays on
-    // screen) dismisses it like OK.
+    // screen) minimises the main window too; restoring that brings About
+    // back, still in charge.
     void MinimisedAlone() override;
 };
 

@@ -505,10 +505,10 @@ void TForm::SetOwner(TForm* owner) {
 void TForm::PrepareOwnedWindow() {
     if (!owner_ || isVisible())
         return;
-    // A window dismissed by a minimise keeps that state while hidden:
-    // clearing it then makes some of Qt's platforms map the window again, an
-    // empty frame. It is cleared here, as the window is about to be mapped
-    // anyway, so that it comes back normal.
+    // A window hidden while minimised (closed from a window list, say)
+    // keeps that state: clearing it then makes some of Qt's platforms map
+    // the window again, an empty frame. It is cleared here, as the window is
+    // about to be mapped anyway, so that it comes back normal.
     if (windowState() & Qt::WindowMinimized)
         setWindowState(windowState() & ~Qt::WindowMinimized);
     SetTransientOwner(this, owner_);
@@ -517,6 +517,10 @@ void TForm::PrepareOwnedWindow() {
 
 void TForm::BringToFront() {
     show();
+    // Minimised meanwhile (About, minimised on its own, takes the main
+    // window along, and may come back on its own): restored as well.
+    if (windowState() & Qt::WindowMinimized)
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
     activateWindow();
 }

@@ -58,7 +58,8 @@ public:
     // there; neither fires enter or exit.
     void SetEnabledKeepingFocus(bool enabled);
 
-    // Shows the window and brings it to the front.
+    // Shows the window, restored if it is minimised, and brings it to the
+    // front.
     void BringToFront();
 
     // The window this one belongs to (null for the main window). Each time

@@ -198,6 +198,17 @@ void RestoreOwnedWindows(QWidget* owner) {
     }
 }
 
+void MinimiseOwnerAlong(QWidget* window) {
+    QWidget* owner = TransientOwner(window);
+    if (!owner || !owner->isVisible() || owner->isMinimized())
+        return;
+    // The window manager or compositor minimises it as it would from its
+    // own button; the window that was minimised first stays so. Most take
+    // the transient windows along when they restore the owner, and the
+    // program brings back any that stay minimised.
+    owner->setWindowState(owner->windowState() | Qt::WindowMinimized);
+}
+
 // --- Going back to a size -----------------------------------------------------
 
 namespace {

@@ -11,12 +11,17 @@
 //     native windows are linked: as a Qt parent widget the owner would
 //     disable it whenever the owner is disabled (and the main window is
 //     disabled while About or a box is shown).
-//   - Minimising such a window on its own dismisses it. Minimising its owner
-//     takes it along, and restoring the owner brings it back. Either way the
-//     user is never left with a disabled main window and nothing on screen
-//     that leads back. (Where the program is not told when a window comes
-//     back from being minimised, a window minimised on its own could not be
-//     brought back reliably.)
+//   - Minimising its owner takes such a window along, and restoring the
+//     owner brings it back. Minimised on its own, the window says what
+//     follows (OnMinimisedAlone): a message box is answered, as its only
+//     answer; About takes its owner along to the task bar
+//     (MinimiseOwnerAlong), so that what comes back is the owner, which the
+//     program is told of, and About with it. Either way the user is never
+//     left with a disabled main window and nothing on screen that leads
+//     back. (Where the program is not told when a window comes back from
+//     being minimised, a window minimised on its own with its owner left on
+//     screen could not be brought back reliably; activating the waiting
+//     owner still brings it back, see RaiseOwnedWindows.)
 
 #include <QMargins>
 #include <QSize>
@@ -143,5 +148,12 @@ void RaiseOwnedWindows(QWidget* owner);
 // After `owner` is restored from minimised: shows again, in front, the
 // windows transient for it that are still minimised.
 void RestoreOwnedWindows(QWidget* owner);
+
+// For a window the user minimised on its own while its transient owner
+// stays on screen: minimises the owner too, so that both are on the task
+// bar together and the owner's entry brings both back (RestoreOwnedWindows,
+// RaiseOwnedWindows), the window still in charge. Nothing when the owner is
+// hidden or minimised already.
+void MinimiseOwnerAlong(QWidget* window);
 
 } // namespace platform

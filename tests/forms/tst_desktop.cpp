@@ -1,6 +1,7 @@
 // How the windows sit together on the desktop: About and the message boxes
 // are transient for the window they belong to, and minimising one of them
-// never leaves a disabled main window waiting on a window nobody sees.
+// never leaves a disabled main window waiting on a window nobody sees: a
+// box minimised alone is answered, About takes the main window along.
 // On the offscreen platform a minimise is what Qt's own Wayland decoration
 // does: a window-state request on the native window.
 
@@ -79,25 +80,63 @@ private slots:
         QCOMPARE(platform::TransientOwner(Converter), nullptr);
     }
 
-    void minimisingAboutAloneDismissesIt() {
+    // Minimised on its own, About takes the main window along: both are
+    // minimised, About still shown and in charge, the main window disabled.
+    // Restoring the main window (its task-bar entry) brings About back in
+    // front and active; its OK then hands the main window back, with the
+    // focus where it was. Nothing is dismissed along the way.
+    void minimisingAboutAloneTakesTheMainWindowAlong() {
         Start();
         for (int round = 0; round < 3; ++round) { // and it comes back normal
             OpenAbout();
             QVERIFY(!Form2->isMinimized());
             QVERIFY(!(Form2->windowHandle()->windowStates() & Qt::WindowMinimized));
             Minimise(Form2);
-            QTRY_VERIFY(!Form2->isVisible());
-            QTRY_VERIFY(Converter->isEnabled());
-            QVERIFY(Converter->isVisible());
+            QTRY_VERIFY(Converter->isMinimized());
+            QVERIFY(Form2->isVisible());
+            QVERIFY(Form2->isMinimized());
+            QVERIFY(!Converter->isEnabled());
+            // It stays so: nothing hands the main window back meanwhile.
+            QTest::qWait(100);
+            QVERIFY(Form2->isVisible());
+            QVERIFY(!Converter->isEnabled());
+
+            Converter->windowHandle()->setWindowStates(Qt::WindowNoState);
+            QTRY_VERIFY(!Form2->isMinimized());
+            QVERIFY(!Converter->isMinimized());
+            QVERIFY(Form2->isVisible());
+            QVERIFY(!Converter->isEnabled());
+            QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form2));
+            QTest::keyClick(Form2->Button1, Qt::Key_Return);
+            QVERIFY(!Form2->isVisible());
+            QVERIFY(Converter->isEnabled());
             QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Converter));
             // The focus is where it was when About opened.
             QTRY_COMPARE(QApplication::focusWidget(), Converter->MPGBox);
-            // No native window is left on screen (on X11 an empty frame
-            // that takes every click), now or a moment later.
+            // No native window of About is left on screen (on X11 an empty
+            // frame that takes every click), now or a moment later.
             QTest::qWait(100);
             QVERIFY(!Form2->isVisible());
             QVERIFY(!Form2->windowHandle()->isVisible());
         }
+    }
+
+    // About restored on its own while the main window stays minimised (a
+    // window list that shows it): About is in charge, and its OK brings
+    // the main window back too, enabled and active.
+    void aboutBackAloneHandsBackARestoredMainWindow() {
+        Start();
+        OpenAbout();
+        Minimise(Form2);
+        QTRY_VERIFY(Converter->isMinimized());
+        Form2->windowHandle()->setWindowStates(Qt::WindowNoState);
+        QTRY_VERIFY(!Form2->isMinimized());
+        QVERIFY(Converter->isMinimized());
+        Form2->Button1Click();
+        QVERIFY(!Form2->isVisible());
+        QTRY_VERIFY(!Converter->isMinimized());
+        QVERIFY(Converter->isEnabled());
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Converter));
     }
 
     // Maximise and full-screen requests to About (a window manager's menu,

@@ -147,52 +147,71 @@ def x11(d):
         log(f"ok: {wm}: a {'+'.join(props)} request left About at {size[0]}x{size[1]}, normal")
 
     # 5. The window manager is asked to minimise About on its own. It may
-    # refuse (About offers no minimise), take the main window along
-    # (openbox: restoring the main window brings About back, in charge) or
-    # minimise About alone, which dismisses it. Whichever: no frame is left
-    # behind, and the user ends with a usable main window.
+    # refuse (About offers no minimise) or minimise it: then the main window
+    # goes to the task bar too (openbox takes it along itself; elsewhere the
+    # program minimises it), and restoring the main window (an activation
+    # request, as a task bar sends) brings About back in front, active and
+    # in charge, the main window still disabled. Nothing is dismissed, and
+    # no frame is left behind.
+    places = {"About": d.x.geometry(about), MAIN_TITLE: d.x.geometry(wid)}
     d.x.xdo("windowminimize", about)
 
     # The window manager and the program answer in their own time. A
     # refusal shows nothing: About is taken as refused once it has stayed
     # on screen for 3 s (under load xfwm4 has taken over a second to act).
     # Otherwise the outcome is taken once it holds together (About gone,
-    # the main window shown or not), not while About is still being
-    # unmapped after it has handed the main window back.
+    # the main window shown or not), not while the main window is still
+    # being minimised after About.
     def settled():
-        about_on = bool(d.x.visible("About"))
-        main_on = bool(d.x.visible(MAIN_TITLE))
-        if about_on and d.a.has(d.main, "ENABLED"):
-            return None
-        return about_on, main_on
+        return (bool(d.x.visible("About")), bool(d.x.visible(MAIN_TITLE)),
+                d.a.has(d.main, "ENABLED"))
 
     try:
         stays(lambda: d.x.visible("About"), 3, "About left the screen")
-        about_shown, main_shown = True, bool(d.x.visible(MAIN_TITLE))
+        about_shown, main_shown, _ = settled()
     except Failure:
-        outcome = settle(settled, "About's minimise", quiet=1.0)
-        if outcome is None:
-            about_shown, main_shown = bool(d.x.visible("About")), bool(d.x.visible(MAIN_TITLE))
-        else:
-            about_shown, main_shown = outcome
-    if not about_shown and not main_shown:
+        about_shown, main_shown, enabled = settle(settled, "About's minimise", quiet=1.0)
+        if not about_shown and main_shown:
+            raise Failure(f"{wm}: About's minimise left the main window on screen and About "
+                          + ("dismissed" if enabled else "minimised, the main window waiting "
+                             "on it"))
+    if not about_shown:
         outcome = "minimised with the main window"
-        d.x.xdo("windowactivate", wid)
-        wait_for(lambda: d.x.visible("About"), 10, "About back with the main window")
-        about_shown = True
-    elif about_shown:
-        outcome = "refused"
-    else:
-        outcome = "dismissed"
-    if about_shown:
         if d.a.has(d.main, "ENABLED"):
-            raise Failure(f"{wm}: About is shown ({outcome}) but the main window is enabled")
-        if "HIDDEN" in d.x.wm_state(about):
-            raise Failure(f"{wm}: About is mapped but minimised ({outcome})")
+            raise Failure(f"{wm}: both windows are minimised but About was dismissed")
+        d.x.xdo("windowactivate", wid)
+        about_back = wait_for(lambda: d.x.visible("About"), 10,
+                              "About back with the main window")
+        if about_back != [about]:
+            raise Failure(f"{wm}: About came back as {about_back}, not {about}")
+        try:
+            wait_for(lambda: d.x.active() == about, 10, "About to be active once back")
+        except Failure:
+            raise Failure(f"{wm}: the main window is back, but About is not active "
+                          f"(active {d.x.active()}, About {about}, main {wid})")
+        # openbox slides a window back from minimised (for 150 ms): each in
+        # its place again first.
+        for name, w in (("About", about), (MAIN_TITLE, wid)):
+            try:
+                wait_for(lambda w=w, name=name: d.x.geometry(w) == places[name], 10,
+                         f"{name} back in its place")
+            except Failure:
+                raise Failure(f"{wm}: {name} came back at {d.x.geometry(w)}, not at "
+                              f"{places[name]}")
+        d.x.screenshot(about, os.path.join(shots, f"desktop-{wm}-about-restored.png"))
+    else:
+        outcome = "refused"
+    if d.a.has(d.main, "ENABLED"):
+        raise Failure(f"{wm}: About is shown ({outcome}) but the main window is enabled")
+    if "HIDDEN" in d.x.wm_state(about):
+        raise Failure(f"{wm}: About is mapped but minimised ({outcome})")
+    if not d.x.visible(MAIN_TITLE):
+        raise Failure(f"{wm}: About is back ({outcome}) but the main window is not")
+    if outcome == "refused":
         d.x.xdo("windowactivate", about)
         wait_for(lambda: d.x.active() == about, 10, f"About to be active ({outcome})")
-        d.key("Return")
-        wait_for(lambda: not d.x.visible("About"), 10, "About to close by Enter")
+    d.key("Return")
+    wait_for(lambda: not d.x.visible("About"), 10, "About to close by Enter")
     try:
         stays(lambda: not d.x.visible("About"), 0.8, "a frame of About came back")
     except Failure:
@@ -306,6 +325,12 @@ def kwin_minimise(k, title):
         w = k.window(title)
         return w is None or w[7]
     wait_for(minimised_or_gone, 10, f"{title} to be minimised by KWin")
+    # The main window may follow (KWin 6 takes it along with a modal box;
+    # from Qt 6.5 the program takes it along with About, once About's
+    # suspension has settled): it is activated once its own state has.
+    main_minimised = settle(lambda: k.window(MAIN_TITLE)[7], "the main window's state",
+                            quiet=1.0)
+    log(f"KWin minimised {title}; the main window {'too' if main_minimised else 'not'}")
     k.script(f"activate(c('{MAIN_TITLE}'));")
 
     def settled():
@@ -389,19 +414,27 @@ def kwin_wayland(d):
             raise Failure(f"after {request} About is {got[2:4]}, not {about[2:4]}")
         log(f"ok: KWin Wayland: {request} left About at {got[2]}x{got[3]}; the program runs")
 
-    # 5. KWin minimises About. With Qt 6.5 and later the program sees it
-    # suspended while the main window is not, and dismisses it as by OK, as
-    # it does every minimise of About alone; Qt 6.4 is told nothing, and
-    # activating the main window (its task-bar entry, Alt+Tab), which waits
-    # on About, brings About back in front. Either way the user is never
-    # left with a disabled main window and nothing to be seen.
+    # 5. KWin minimises About (its shortcut or a script; About shows no
+    # minimise button). From Qt 6.5 the program sees About suspended while
+    # the main window is not, and minimises the main window too; Qt 6.4 is
+    # told nothing. Either way activating the main window (its task-bar
+    # entry, Alt+Tab), which waits on About, brings About back in front and
+    # in charge; nothing is dismissed.
     outcome = kwin_minimise(k, "About")
-    if outcome == "brought back":
-        ok = a.must_find(wait_for(lambda: a.window("About"), 10, "About on the bus"),
-                         "PUSH_BUTTON", "OK")
-        ok.queryAction().doAction(0)
-    wait_for(lambda: a.has(main, "ENABLED"), 10, f"the main window to be enabled ({outcome})")
-    log(f"ok: KWin Wayland: KWin's minimise of About: {outcome}; the main window takes input")
+    if outcome != "brought back":
+        raise Failure(f"KWin Wayland: KWin's minimise of About: {outcome}, not brought back "
+                      "when the main window was activated")
+    if a.has(main, "ENABLED"):
+        raise Failure("KWin Wayland: About is back but the main window is enabled")
+    ok = a.must_find(wait_for(lambda: a.window("About"), 10, "About on the bus"),
+                     "PUSH_BUTTON", "OK")
+    wait_for(lambda: a.has(ok, "FOCUSED"), 10, "the focus on About's OK button once back")
+    root_screenshot(s, os.path.join(shots, "desktop-kwin-wayland-about-back.png"))
+    ok.queryAction().doAction(0)
+    wait_for(lambda: k.window("About") is None, 10, "About to close by OK")
+    wait_for(lambda: a.has(main, "ENABLED"), 10, "the main window to be enabled after OK")
+    log(f"ok: KWin Wayland: KWin's minimise of About: {outcome}, in charge; OK hands the main "
+        "window back")
 
     # 6. The "Error" box (Convert with no number), a modal box, minimised
     # by KWin. KWin 5 minimises it alone: activating the main window answers

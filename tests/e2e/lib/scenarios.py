@@ -350,18 +350,24 @@ def about(d):
 
 def about_minimise(d, open_about, after_dismiss):
     """Minimising never strands the user. About is transient for the main
-    window, and openbox minimises a transient window together with its
-    parent, whichever of the two the user minimises: restoring the main
-    window (its task-bar entry; here an activation request, which is what a
-    task bar sends) brings About back with it, still in charge, each window
-    in the place it had. openbox slides a window back from minimised (for
+    window, and a minimise of either (About by openbox's iconify button,
+    which openbox draws on it whatever it asks for) takes both to the task
+    bar: openbox minimises a transient window together with its parent,
+    and the program minimises the main window with About where a window
+    manager does not. Restoring the main window (its task-bar entry; here
+    an activation request, which is what a task bar sends) brings About
+    back with it, still in charge, each window in the place it had. openbox slides a window back from minimised (for
     150 ms): nothing is clicked before both are in their places again."""
     for which in ("About", MAIN_TITLE):
         open_about("mouse")
         wid = d.wid("About")
         windows = {"About": wid, MAIN_TITLE: d.main_wid}
         places = {name: d.x.geometry(w) for name, w in windows.items()}
-        d.x.xdo("windowminimize", windows[which])
+        if which == "About":
+            # openbox's own iconify button on About's title bar.
+            d.click_at(*d.wm.title_button(d.x, wid, 2))
+        else:
+            d.x.xdo("windowminimize", windows[which])
         wait_for(lambda: not d.x.visible("About") and not d.x.visible(MAIN_TITLE), 10,
                  f"both windows to be minimised together ({which} minimised)")
         d.x.xdo("windowactivate", d.main_wid)
