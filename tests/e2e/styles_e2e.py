@@ -271,11 +271,8 @@ def main():
 
     def body():
         nonlocal d
-        x11.start_x(session, args.dpi)
-        wm = desktops.Openbox(session)
-        wm.start()
-        x11.start_a11y(session)
-        d = x11.X11Driver(session, wm, env=env)
+        d = base.start_desktop(session, desktops.Openbox(session),
+                               lambda s, wm: x11.X11Driver(s, wm, env=env), args.dpi)
         scenario(d, args.screenshots, tag)
         if not d.failures:
             log(f"PASS: {tag}")

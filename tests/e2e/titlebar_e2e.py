@@ -19,7 +19,7 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lib import base, desktops, wayland, x11  # noqa: E402
+from lib import base, desktops, wayland  # noqa: E402
 from lib.base import log, run, wait_for  # noqa: E402
 from lib.program import MAIN_TITLE  # noqa: E402
 
@@ -160,10 +160,7 @@ def main():
 
     def body():
         nonlocal d
-        x11.start_x(session)
-        weston.start()
-        x11.start_a11y(session)
-        d = wayland.WestonDriver(session, weston)
+        d = base.start_desktop(session, weston, wayland.WestonDriver)
         scenario(d, args.screenshots, args.scale)
         if not d.failures:
             log(f"PASS: About's title bar on weston at scale {args.scale}")
