@@ -6,6 +6,7 @@
 // exact value of a number text (glibc's strtold rounds correctly), and a check
 // of the shape of FormatFixed's output.
 
+#include "Printable.h"
 #include "core/Extended.h"
 
 #include <cerrno>
@@ -18,21 +19,6 @@
 #include <string_view>
 
 namespace vantorel::fuzz {
-
-inline std::string Printable(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u < 0x7F && c != '\\') {
-            out += c;
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", u);
-            out += buf;
-        }
-    }
-    return out;
-}
 
 // Reports a broken property and aborts, so libFuzzer keeps the input.
 [[noreturn]] inline void Fail(const std::string& what, std::string_view input) {

@@ -13,6 +13,7 @@
 //           Decibelbox, distance and pplitre, one per line, for Convert().
 // Modes 1 to 3 run whole cases through both builds of the core.
 
+#include "Printable.h"
 #include "core/EmulatedExtended.h"
 #include "core/NativeExtended.h"
 #include "tests/core/cases/CoreCases.h"
@@ -35,24 +36,9 @@ using namespace vantorel;
 
 namespace {
 
-std::string Printable(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u < 0x7F && c != '\\') {
-            out += c;
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", u);
-            out += buf;
-        }
-    }
-    return out;
-}
-
 [[noreturn]] void Fail(const std::string& what, std::string_view input) {
     std::fprintf(stderr, "\n*** native and emulated differ: %s\n*** input (%zu bytes): \"%s\"\n",
-                 what.c_str(), input.size(), Printable(input).c_str());
+                 what.c_str(), input.size(), fuzz::Printable(input).c_str());
     std::abort();
 }
 

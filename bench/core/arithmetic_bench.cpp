@@ -5,6 +5,7 @@
 // are those of core_bench.cpp: read from texts, so that they are the same
 // numbers in both.
 
+#include "ConvertCases.h"
 #include "core/Convert.h"
 #include "core/NumberText.h"
 #include "tests/support/FakeConverterView.h"
@@ -31,11 +32,7 @@ std::vector<Extended> Values(std::initializer_list<const char*> texts) {
     return values;
 }
 
-template <typename T> const T& Next(const std::vector<T>& items, std::size_t& i) {
-    const T& item = items[i];
-    i = i + 1 == items.size() ? 0 : i + 1;
-    return item;
-}
+using bench::Next;
 
 void FormatFixedBench(benchmark::State& state) {
     static const std::vector<Extended> values =
@@ -61,31 +58,9 @@ void ParseStrictNumberBench(benchmark::State& state) {
     }
 }
 
-struct ConvertCase {
-    bool fromMPG;
-    const char* mpg;
-    const char* litres;
-};
-
 void ConvertBench(benchmark::State& state) {
-    // Both directions, a result in scientific form and an invalid source
-    // that ends at the dialog, as in core_bench.cpp.
-    static const std::vector<ConvertCase> cases = {
-        {true, "30", ""},   {true, "40", ""},         {false, "", "8"},    {false, "", "1000"},
-        {true, "1", ""},    {false, "", "  9.42"},    {true, "1E-35", ""}, {true, "abc", ""},
-        {true, "  30", ""}, {false, " 35.31", "7.5"},
-    };
     testing::FakeConverterView window;
-    std::size_t i = 0;
-    for (auto _ : state) {
-        const ConvertCase& c = Next(cases, i);
-        window.fromMPG = c.fromMPG;
-        window[Box::MPGBox] = c.mpg;
-        window[Box::Decibelbox] = c.litres;
-        window.changes.clear();
-        Convert(window);
-        benchmark::DoNotOptimize(window.price);
-    }
+    bench::ConvertEachCase(state, window);
 }
 
 // One rounded operation on everyday operands.

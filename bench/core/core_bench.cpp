@@ -4,6 +4,7 @@
 // everyday and awkward inputs, one input per iteration, so the figures are
 // times per call averaged over the mix. ratios.py divides ours by glibc's.
 
+#include "ConvertCases.h"
 #include "core/Convert.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
@@ -79,11 +80,7 @@ const std::vector<std::string> RejectedTexts = {
     "abc", "", "69,9", "1E5000", "30x", "-", "1.2.3", "1E4999",
 };
 
-template <typename T> const T& Next(const std::vector<T>& items, std::size_t& i) {
-    const T& item = items[i];
-    i = i + 1 == items.size() ? 0 : i + 1;
-    return item;
-}
+using bench::Next;
 
 void BM_FormatFixed(benchmark::State& state) {
     std::size_t i = 0;
@@ -169,33 +166,10 @@ BENCHMARK_CAPTURE(BM_strtold, Rejected, RejectedTexts);
 
 using FakeWindow = vantorel::testing::FakeConverterView;
 
-struct ConvertCase {
-    bool fromMPG;
-    const char* mpg;
-    const char* litres;
-};
-
-// Both directions, a result in scientific form and an invalid source that
-// ends at the dialog.
-const std::vector<ConvertCase> ConvertCases = {
-    {true, "30", ""},   {true, "40", ""},         {false, "", "8"},    {false, "", "1000"},
-    {true, "1", ""},    {false, "", "  9.42"},    {true, "1E-35", ""}, {true, "abc", ""},
-    {true, "  30", ""}, {false, " 35.31", "7.5"},
-};
-
 void BM_Convert(benchmark::State& state) {
     FakeWindow window; // the default price and distance
-    std::size_t i = 0;
-    for (auto _ : state) {
-        const ConvertCase& c = Next(ConvertCases, i);
-        window.fromMPG = c.fromMPG;
-        window[Box::MPGBox] = c.mpg;
-        window[Box::Decibelbox] = c.litres;
-        window.changes.clear(); // keeps its capacity: no allocation per run
-        Convert(window);
-        benchmark::DoNotOptimize(window.price);
-    }
-    if (state.iterations() >= static_cast<benchmark::IterationCount>(ConvertCases.size()) &&
+    bench::ConvertEachCase(state, window);
+    if (state.iterations() >= static_cast<benchmark::IterationCount>(bench::ConvertCases.size()) &&
         window.dialogs == 0) {
         state.SkipWithError("the invalid source never reached the dialog");
     }

@@ -37,18 +37,8 @@ cache=$work/debs
 trap 'root_cleanup_all; rm -rf "$work"' EXIT
 export ROOT_CACHE=$cache
 
-times=()
-failed=""
-run_stage() {
-  local name=$1 start status=0
-  shift
-  echo "==== $name"
-  start=$(date +%s)
-  "$@" || status=$?
-  times+=("$name $(( $(date +%s) - start )) s$([[ $status -eq 0 ]] || echo ' FAILED')")
-  [[ $status -eq 0 ]] || failed=$name
-  return $status
-}
+# shellcheck source=scripts/ci/lib/stages.sh
+source scripts/ci/lib/stages.sh
 
 # Debian 13's qemu-aarch64 (a static program) from its package, unpacked
 # from a minimal trixie root that is deleted again at once.
@@ -79,16 +69,4 @@ run_stage "${stages[0]}" trixie_qemu &&
   run_stage "${stages[1]}" package_build &&
   run_stage "${stages[2]}" scripts/ci/autopkgtest-in-fresh-root.sh "$out/package" "$out/autopkgtest" "$suite" ||
   true
-echo "==== stage times"
-printf '  %s\n' "${times[@]}"
-if [[ -n "$failed" ]]; then
-  skipped=()
-  seen=0
-  for s in "${stages[@]}"; do
-    [[ $seen -eq 1 ]] && skipped+=("$s")
-    [[ "$s" == "$failed" ]] && seen=1
-  done
-  echo "arm64: FAILED at \"$failed\"${skipped:+; not run: $(IFS=,; echo "${skipped[*]}" | sed 's/,/, /g')}"
-  exit 1
-fi
-echo "arm64: all ${#stages[@]} stages passed"
+stages_end arm64

@@ -31,22 +31,8 @@ cache=$(mktemp -d "${TMPDIR:-/tmp}/vantorel-debs.XXXXXXXX")
 trap 'rm -rf "$cache"' EXIT
 export ROOT_CACHE=$cache
 
-times=()
-failed=""
-run_stage() {
-  local name=$1 start status=0
-  shift
-  echo "==== $name"
-  start=$(date +%s)
-  "$@" || status=$?
-  times+=("$name $(( $(date +%s) - start )) s$([[ $status -eq 0 ]] || echo ' FAILED')")
-  [[ $status -eq 0 ]] || failed=$name
-  return $status
-}
-report() {
-  echo "==== stage times"
-  printf '  %s\n' "${times[@]}"
-}
+# shellcheck source=scripts/ci/lib/stages.sh
+source scripts/ci/lib/stages.sh
 
 stages=("clean-root package build" "install, show and purge" "autopkgtest" "piuparts")
 run_stage "${stages[0]}" scripts/ci/package-in-clean-root.sh "$out/package" "$suite" &&
@@ -54,15 +40,4 @@ run_stage "${stages[0]}" scripts/ci/package-in-clean-root.sh "$out/package" "$su
   run_stage "${stages[2]}" scripts/ci/autopkgtest-in-fresh-root.sh "$out/package" "$out/autopkgtest" "$suite" &&
   run_stage "${stages[3]}" scripts/ci/piuparts.sh "$out/package" "$out/piuparts" "$suite" ||
   true
-report
-if [[ -n "$failed" ]]; then
-  skipped=()
-  seen=0
-  for s in "${stages[@]}"; do
-    [[ $seen -eq 1 ]] && skipped+=("$s")
-    [[ "$s" == "$failed" ]] && seen=1
-  done
-  echo "fresh roots: FAILED at \"$failed\"${skipped:+; not run: $(IFS=,; echo "${skipped[*]}" | sed 's/,/, /g')}"
-  exit 1
-fi
-echo "fresh roots: all ${#stages[@]} stages passed"
+stages_end "fresh roots"

@@ -84,10 +84,7 @@ def main():
 
         def body():
             nonlocal d
-            x11.start_x(session)
-            weston.start()
-            x11.start_a11y(session)
-            d = wayland.WestonDriver(session, weston)
+            d = base.start_desktop(session, weston, wayland.WestonDriver)
             scenarios.weston_about(d)
             if not d.failures:
                 base.log(f"PASS: {args.scenario}")

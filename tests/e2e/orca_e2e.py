@@ -41,14 +41,13 @@ def main():
     orca = orca_lib.Orca(session)
     d = None
 
+    def driver(s, wm):
+        orca.start()  # on the accessibility bus, before the program
+        return x11.X11Driver(s, wm)
+
     def body():
         nonlocal d
-        x11.start_x(session, args.dpi)
-        wm = desktops.Openbox(session)
-        wm.start()
-        x11.start_a11y(session)
-        orca.start()
-        d = x11.X11Driver(session, wm)
+        d = base.start_desktop(session, desktops.Openbox(session), driver, args.dpi)
         (orca_lib.probe if args.probe else orca_lib.scenario)(d, orca)
         base.log("PASS: what Orca says")
 

@@ -19,12 +19,11 @@ library's (lib/x11.py's X11Driver).
 
 import glob
 import os
-import subprocess
 import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lib import base, desktops, x11  # noqa: E402
+from lib import base, desktops, images, x11  # noqa: E402
 from lib.base import log, wait_for  # noqa: E402
 
 HERE = os.path.abspath(__file__)
@@ -128,21 +127,10 @@ def check_layout(d, when):
         log(f"ok {when}: {len(found)} controls, none overlapping, every box's text inside it")
 
 
-def read_image(d, path):
-    """The screenshot's pixels as rows of (r, g, b), through ImageMagick's
-    plain PPM."""
-    out = subprocess.run(["convert", path, "-compress", "none", "ppm:-"], capture_output=True,
-                         timeout=20, check=True).stdout.split()
-    w, h = int(out[1]), int(out[2])
-    vals = list(map(int, out[4:]))
-    return [[tuple(vals[(y * w + x) * 3:(y * w + x) * 3 + 3]) for x in range(w)]
-            for y in range(h)]
-
-
 def box_crop(d, acc, path):
     """The pixels of a box's inside (one device pixel in from its edges) in a
     screenshot of the main window."""
-    img = read_image(d, path)
+    img = images.file_rgb(path)
     wx, wy, ww, wh = d.x.geometry(d.main_wid)
     fx, fy, fw, fh = d.a.extents(d.main)
     sx, sy = ww / fw, wh / fh
@@ -271,11 +259,8 @@ def main():
 
     def body():
         nonlocal d
-        x11.start_x(session, args.dpi)
-        wm = desktops.Openbox(session)
-        wm.start()
-        x11.start_a11y(session)
-        d = x11.X11Driver(session, wm, env=env)
+        d = base.start_desktop(session, desktops.Openbox(session),
+                               lambda s, wm: x11.X11Driver(s, wm, env=env), args.dpi)
         scenario(d, args.screenshots, tag)
         if not d.failures:
             log(f"PASS: {tag}")

@@ -14,12 +14,11 @@ library's (lib/wayland.py's WestonDriver).
 """
 
 import os
-import subprocess
 import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lib import base, desktops, wayland, x11  # noqa: E402
+from lib import base, desktops, images, wayland  # noqa: E402
 from lib.base import log, run, wait_for  # noqa: E402
 from lib.program import MAIN_TITLE  # noqa: E402
 
@@ -30,15 +29,6 @@ HERE = os.path.abspath(__file__)
 # right edge, centred in the bar (logical pixels).
 BUTTON = 18
 BUTTON_RIGHT = 8
-
-
-def read_image(path):
-    out = subprocess.run(["convert", path, "-compress", "none", "ppm:-"], capture_output=True,
-                         timeout=20, check=True).stdout.split()
-    w, h = int(out[1]), int(out[2])
-    vals = list(map(int, out[4:]))
-    return [[tuple(vals[(y * w + x) * 3:(y * w + x) * 3 + 3]) for x in range(w)]
-            for y in range(h)]
 
 
 def far(a, b, limit=60):
@@ -64,8 +54,8 @@ def title_ink(img, s, left, right, bg):
 
 def compare(d, main_path, about_path, scale):
     s = scale
-    main = read_image(main_path)
-    about = read_image(about_path)
+    main = images.file_rgb(main_path)
+    about = images.file_rgb(about_path)
     problems = []
     mw, aw = len(main[0]) // s, len(about[0]) // s
     # The bar's colour, left of the title.
@@ -113,7 +103,7 @@ def settled_screenshot(d, title, path, scale):
 
     def same():
         d.screenshot(title, path)
-        data = read_image(path)[:DECORATION["top"] * scale]
+        data = images.file_rgb(path)[:DECORATION["top"] * scale]
         done = data == previous[0]
         previous[0] = data
         return done
@@ -160,10 +150,7 @@ def main():
 
     def body():
         nonlocal d
-        x11.start_x(session)
-        weston.start()
-        x11.start_a11y(session)
-        d = wayland.WestonDriver(session, weston)
+        d = base.start_desktop(session, weston, wayland.WestonDriver)
         scenario(d, args.screenshots, args.scale)
         if not d.failures:
             log(f"PASS: About's title bar on weston at scale {args.scale}")

@@ -41,11 +41,9 @@ def main():
 
     def body():
         nonlocal d
-        x11.start_x(session, args.dpi)
-        wm = desktops.Openbox(session)
-        wm.start()
-        x11.start_a11y(session)
-        d = x11.X11Driver(session, wm, exe_name=args.exe_name)
+        d = base.start_desktop(
+            session, desktops.Openbox(session),
+            lambda s, wm: x11.X11Driver(s, wm, exe_name=args.exe_name), args.dpi)
         SCENARIOS[args.scenario](d)
         if not d.failures:
             base.log(f"PASS: {args.scenario} at {args.dpi} dpi")

@@ -22,7 +22,7 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lib import base, desktops, scenarios, wayland, x11  # noqa: E402
+from lib import base, desktops, scenarios, wayland  # noqa: E402
 
 SCENARIOS = {"main": scenarios.main_wayland, "about": scenarios.about}
 
@@ -42,10 +42,7 @@ def main():
 
     def body():
         nonlocal d
-        x11.start_x(session)
-        weston.start()
-        x11.start_a11y(session)
-        d = wayland.WestonDriver(session, weston)
+        d = base.start_desktop(session, weston, wayland.WestonDriver)
         SCENARIOS[args.scenario](d)
         if not d.failures:
             base.log(f"PASS: {args.scenario} on Wayland at scale {args.scale}")

@@ -295,6 +295,18 @@ def parse(parser, script, tools=()):
     return args, None
 
 
+def start_desktop(session, desktop, driver, dpi=96):
+    """An X server at `dpi` (x11.start_x), `desktop` started in it (a window
+    manager, or a compositor that shows its output there), the accessibility
+    bus, then the driver: driver(session, desktop), returned."""
+    from . import x11  # x11 builds on this module
+
+    x11.start_x(session, dpi)
+    desktop.start()
+    x11.start_a11y(session)
+    return driver(session, desktop)
+
+
 def run_inner(session, body, failure_shot, driver=lambda: None, logs=(), extra=None):
     """The inner stage: body() under the time limit; on failure the reason,
     the accessibility tree, extra() and a whole-screen screenshot; at the

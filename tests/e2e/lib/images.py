@@ -48,6 +48,17 @@ def rgb_rows(session, wid):
             for row in pnm_rows(window_pnm(session, wid, "ppm"), b"P6", 3)]
 
 
+def file_rgb(path):
+    """A picture file's pixels as rows of (r, g, b), through ImageMagick's
+    plain PPM."""
+    out = subprocess.run(["convert", path, "-compress", "none", "ppm:-"], capture_output=True,
+                         timeout=20, check=True).stdout.split()
+    w, h = int(out[1]), int(out[2])
+    vals = list(map(int, out[4:]))
+    return [[tuple(vals[(y * w + x) * 3:(y * w + x) * 3 + 3]) for x in range(w)]
+            for y in range(h)]
+
+
 def crop_gray(shot, box):
     """Rows of grey levels (0 black .. 255 white) of box (x, y, w, h) of a
     picture file."""
