@@ -42,13 +42,10 @@ static_assert(sizeof(NativeLayout) == sizeof(long double));
 } // namespace detail
 
 constexpr long double NativeFromX87(X87Bits bits) {
-    return std::bit_cast<long double>(detail::NativeLayout {
-        bits.significand, bits.signExponent, 0
-#if defined(__x86_64__)
-            ,
-            0
-#endif
-    });
+    detail::NativeLayout layout{}; // the padding zero
+    layout.significand = bits.significand;
+    layout.signExponent = bits.signExponent;
+    return std::bit_cast<long double>(layout);
 }
 inline X87Bits NativeToX87(long double value) {
     // The first 10 bytes only: the padding holds nothing.

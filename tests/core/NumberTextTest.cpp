@@ -96,8 +96,7 @@ TEST(ParseStrictNumber, EachPowerOfTenFactorIsTheNearestExtended) {
 #if VANTOREL_EXTENDED_EMULATED
     GTEST_SKIP() << "needs native x87 long double literals";
 #else
-#define VANTOREL_POWER(k)                                                                          \
-    { k, 1e##k##L }
+#define VANTOREL_POWER(k) std::pair<int, long double>(k, 1e##k##L)
     const std::pair<int, long double> powers[] = {
         VANTOREL_POWER(0),    VANTOREL_POWER(1),    VANTOREL_POWER(2),    VANTOREL_POWER(3),
         VANTOREL_POWER(4),    VANTOREL_POWER(5),    VANTOREL_POWER(6),    VANTOREL_POWER(7),
