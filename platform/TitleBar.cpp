@@ -160,21 +160,23 @@ void OwnTitleBar::Paint() {
     const QString title = window_->windowTitle();
     if (title.isEmpty())
         return;
-    // Centred over the whole bar by its size in the application's font, as
-    // Qt's decoration measures it, and drawn in that font at 14 px, clipped
-    // between the icon and the buttons.
+    // Centred over the whole bar by its size in the application's font at
+    // 14 px, and drawn in that font, clipped between the icon and the
+    // buttons. Qt's decoration keeps one prepared text, which its first
+    // paint lays out again in the 14-px font it draws with; every later
+    // paint centres it by that size.
+    QFont font = QApplication::font();
+    font.setPixelSize(TitlePixelSize);
     QStaticText text(title);
     text.setTextFormat(Qt::PlainText);
     QTextOption option(Qt::AlignHCenter | Qt::AlignVCenter);
     option.setWrapMode(QTextOption::NoWrap);
     text.setTextOption(option);
-    text.prepare(QTransform(), QApplication::font());
+    text.prepare(QTransform(), font);
     const QSizeF size = text.size();
     QRect clip(0, 0, w, BarHeight);
     clip.setLeft(Border + ButtonSpacing + (icon.isNull() ? 0 : IconSize + ButtonSpacing));
     clip.setRight(close_->x() - ButtonSpacing);
-    QFont font = QApplication::font();
-    font.setPixelSize(TitlePixelSize);
     p.setClipRect(clip);
     p.setPen(Foreground(*window_));
     p.setFont(font);

@@ -150,18 +150,13 @@ class WestonDriver(Controls):
 
     def drag(self, start, end, steps=10):
         """Presses the first button at `start`, moves the pointer to `end` in
-        `steps` steps and releases it there (global logical coordinates).
-        The moves start once weston has taken the pointer for a move (the
-        program's cursor is gone: weston's shell draws its own while it
-        moves a window)."""
+        `steps` steps and releases it there (global logical coordinates),
+        paced as a hand moves (Input.paced_drag): weston 14 shows nothing
+        when it takes the press as the start of a move (the program's
+        cursor stays), so the pauses are part of the input."""
         self.pointer_to(*start)
-        self.input.xdo("mousedown", "1")
-        wait_for(lambda: self.wm.cursor() is None, 10, "weston to start moving the window")
-        for i in range(1, steps + 1):
-            x = start[0] + (end[0] - start[0]) * i / steps
-            y = start[1] + (end[1] - start[1]) * i / steps
-            self.input.move(x * self.scale, y * self.scale)
-        self.input.xdo("mouseup", "1")
+        s = self.scale
+        self.input.paced_drag((start[0] * s, start[1] * s), (end[0] * s, end[1] * s), steps)
 
     def point(self, acc, title=MAIN_TITLE, window=None):
         """Centre of a control in global logical coordinates. Qt reports
