@@ -19,23 +19,9 @@ fi
 build=${1:?usage: $0 <build-dir> [repetitions] [size-in-bytes]}
 reps=${2:-5}
 size=${3:-1048576}
-build=$(cd "$build" && pwd)
-if [[ -f $build/CMakeCache.txt ]]; then
-  cmake --build "$build" --target vantorel_input_bench >/dev/null
-fi
-bench=$build/bench/input/vantorel_input_bench
-[[ -x $bench ]] || { echo "missing $bench: build the target vantorel_input_bench" >&2; exit 2; }
-for tool in Xvfb openbox xrdb xprop dbus-run-session; do
-  command -v "$tool" >/dev/null || { echo "missing $tool: scripts/install-deps.sh test bench" >&2; exit 2; }
-done
-
-source "$(dirname "$0")/../../scripts/lib/x-session.sh"
-x_session_workdir
-x_session_start "$work" 96
-
-unset WAYLAND_DISPLAY QT_LINUX_ACCESSIBILITY_ALWAYS_ON QT_SCALE_FACTOR \
-  QT_FONT_DPI QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE
-export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANG=C.UTF-8 XDG_RUNTIME_DIR=$work HOME=$work
+# shellcheck source=bench/input/session.sh
+source "$(dirname "$0")/session.sh"
+input_bench_session "$build" vantorel_input_bench dbus-run-session
 
 echo "Display $DISPLAY, $size bytes, medians of $reps, huge and short interleaved"
 echo
