@@ -461,7 +461,10 @@ private slots:
         QVERIFY_ERROR_BOX(seen, QStringLiteral("Error"),
                           QStringLiteral("Invalid or missing number !"));
         QVERIFY(QTest::qWaitForWindowActive(Converter));
-        QCOMPARE(QApplication::focusWidget(), Converter->MPGBox);
+        // The window is active again as the box closes, inside the box's own
+        // loop; the focus comes back once that loop has returned (a slow
+        // machine, or qemu, shows the moment between).
+        QTRY_COMPARE(QApplication::focusWidget(), Converter->MPGBox);
         QVERIFY(FromMPG);
         // Still usable: type and convert.
         TypeIntoMPG("40");
@@ -491,7 +494,7 @@ private slots:
         // The main window is back, active, with the focus where it was.
         QVERIFY(Converter->isEnabled());
         QVERIFY(QTest::qWaitForWindowActive(Converter));
-        QCOMPARE(QApplication::focusWidget(), Converter->MPGBox);
+        QTRY_COMPARE(QApplication::focusWidget(), Converter->MPGBox);
         Type(Converter->MPGBox, "5");
         QCOMPARE(Converter->MPGBox->text(), QStringLiteral("305"));
         QVERIFY(FromMPG);
@@ -511,7 +514,7 @@ private slots:
         QVERIFY(!seen.mainWindowEnabled);
         QVERIFY(Converter->isEnabled());
         QVERIFY(QTest::qWaitForWindowActive(Converter));
-        QCOMPARE(QApplication::focusWidget(), Converter->MPGBox);
+        QTRY_COMPARE(QApplication::focusWidget(), Converter->MPGBox);
         Retype(Converter->distance, "100");
         QTest::mouseClick(Converter->MPGBox, Qt::LeftButton);
         ConvertByEnter(Converter->MPGBox);

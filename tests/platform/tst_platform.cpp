@@ -950,7 +950,7 @@ private slots:
         QCOMPARE(probe->log, Log{"Default.click"});
         QVERIFY(probe->isEnabled());
         QVERIFY(QTest::qWaitForWindowActive(probe));
-        QCOMPARE(QApplication::focusWidget(), probe->second);
+        QTRY_COMPARE(QApplication::focusWidget(), probe->second);
         QCOMPARE(probe->second->selectedText(), QStringLiteral("beta"));
         // The window takes input again.
         probe->throwOnDefault = false;
@@ -978,7 +978,7 @@ private slots:
         QVERIFY(!seen.mainWindowEnabled);
         QVERIFY(probe->isEnabled());
         QVERIFY(QTest::qWaitForWindowActive(probe));
-        QCOMPARE(QApplication::focusWidget(), probe->first);
+        QTRY_COMPARE(QApplication::focusWidget(), probe->first);
     }
 
     void messageDialogRealBox_data() { uncaughtErrorRealBox_data(); }
