@@ -402,6 +402,7 @@ def kwin_wayland(d):
     if own != ABOUT_SIZE or not (about[2] >= own[0] and about[3] > own[1] + 10):
         raise Failure(f"About's frame on KWin is {about[2:4]} round its window {own}: "
                       f"not KWin's title bar round its client area {ABOUT_SIZE}")
+    steady_screen(s)  # KWin draws About's first frame a moment after it maps it
     root_screenshot(s, os.path.join(shots, "desktop-kwin-wayland-about.png"))
     log(f"ok: KWin Wayland: KWin's frame {about[2]}x{about[3]} round About's {own[0]}x{own[1]}")
 
@@ -414,8 +415,8 @@ def kwin_wayland(d):
             raise Failure(f"after {request} About is {got[2:4]}, not {about[2:4]}")
         log(f"ok: KWin Wayland: {request} left About at {got[2]}x{got[3]}; the program runs")
 
-    # 5. KWin minimises About (its shortcut or a script; About shows no
-    # minimise button). From Qt 6.5 the program sees About suspended while
+    # 5. KWin minimises About (the minimise button of the title bar KWin
+    # draws for it, its shortcut or a script). From Qt 6.5 the program sees About suspended while
     # the main window is not, and minimises the main window too; Qt 6.4 is
     # told nothing. Either way activating the main window (its task-bar
     # entry, Alt+Tab), which waits on About, brings About back in front and
