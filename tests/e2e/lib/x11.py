@@ -80,10 +80,21 @@ class Input:
         self.xdo("type", "--delay", "40", "--clearmodifiers", "--", text)
 
     def move(self, x, y):
-        """The pointer to (x, y), once the X server has it there."""
+        """The pointer to (x, y), once the X server has it there. The move is
+        made again for as long as the pointer is elsewhere, as a hand would.
+        weston's x11 backend grabs the pointer, confined to its output
+        window, when it reads a button press, and lets it go when it reads
+        the release. On a busy machine it reads a click after the next move
+        has taken the pointer out of the window, and the grab puts the
+        pointer back on the window's edge."""
         x, y = round(x), round(y)
-        self.xdo("mousemove", x, y)
-        wait_for(lambda: self.location() == (x, y), 10, f"the pointer at ({x}, {y})")
+
+        def there():
+            if self.location() == (x, y):
+                return True
+            self.xdo("mousemove", x, y)
+            return False
+        wait_for(there, 10, f"the pointer at ({x}, {y})")
 
     def location(self):
         out = self.xdo("getmouselocation", "--shell")
