@@ -19,7 +19,7 @@ import sys
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from lib import base, desktops, images, wayland  # noqa: E402
-from lib.base import log, run, wait_for  # noqa: E402
+from lib.base import log, run, settle, wait_for  # noqa: E402
 from lib.program import MAIN_TITLE  # noqa: E402
 
 DECORATION = desktops.View.DECORATION
@@ -95,19 +95,19 @@ def compare(d, main_path, about_path, scale):
             f"pixel for pixel, the title's ink on rows {t_about[:2]} in {t_about[2]}")
 
 
-def settled_screenshot(d, title, path, scale):
-    """A screenshot of the window once the compositor has finished showing
-    it (weston fades a new window in): two in a row with the same title bar
-    (below it, a caret may blink)."""
-    previous = [None]
+def settled_screenshot(d, title, frame, path, scale):
+    """A screenshot of the window while it is the active one, once the
+    compositor has finished showing it (weston fades a new window in) and
+    Qt has drawn its decoration as active: the title bar unchanged for a
+    second (below it, a caret may blink). A busy machine can leave the
+    inactive bar on screen for a while after AT-SPI reports the window
+    active, so two shots in a row are not enough."""
+    wait_for(lambda: d.a.has(frame, "ACTIVE"), 10, f"{title!r} to be active over AT-SPI")
 
-    def same():
+    def bar():
         d.screenshot(title, path)
-        data = images.file_rgb(path)[:DECORATION["top"] * scale]
-        done = data == previous[0]
-        previous[0] = data
-        return done
-    wait_for(same, 20, f"a steady picture of {title!r}")
+        return images.file_rgb(path)[:DECORATION["top"] * scale]
+    settle(bar, f"the picture of {title!r}'s title bar", quiet=1.0, timeout=20)
 
 
 def scenario(d, shots, scale):
@@ -115,7 +115,7 @@ def scenario(d, shots, scale):
     tag = f"scale{scale}"
     main_path = os.path.join(d.s.tmp, "main.png")
     about_path = os.path.join(d.s.tmp, "about.png")
-    settled_screenshot(d, MAIN_TITLE, main_path, scale)
+    settled_screenshot(d, MAIN_TITLE, d.main, main_path, scale)
     d.click(d.about)
     d.view("About")
     about = wait_for(lambda: d.a.window("About"), 10, "About on the accessibility bus")
@@ -127,7 +127,7 @@ def scenario(d, shots, scale):
         d.failures.append(f"About's title bar is {bar} px high, Qt's decoration "
                           f"{DECORATION['top']}")
         log("FAIL (continuing): " + d.failures[-1])
-    settled_screenshot(d, "About", about_path, scale)
+    settled_screenshot(d, "About", about, about_path, scale)
     compare(d, main_path, about_path, scale)
     side = os.path.join(shots, f"titlebar-weston-{tag}.png")
     os.makedirs(shots, exist_ok=True)
