@@ -193,6 +193,7 @@ int& BeforeApplication(int& argc) {
 
 QtApplication::QtApplication(int& argc, char** argv) : QApplication(BeforeApplication(argc), argv) {
     InstallAccessibility();
+    Desktop::Current().WatchWindows(*this);
 }
 
 QtApplication::~QtApplication() = default;

@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 
+class QApplication;
 class QString;
 class QWidget;
 
@@ -44,6 +45,10 @@ public:
     // The implementation for a Qt platform name ("xcb", "wayland",
     // "wayland-egl", "offscreen", ...).
     static std::unique_ptr<Desktop> For(const QString& platformName);
+
+    // Done once as the Qt application starts, before any window exists:
+    // whatever the system needs watched in every window the program shows.
+    virtual void WatchWindows(QApplication& app) const = 0;
 
     // Whether the program may choose where its windows go.
     virtual bool PlacesWindows() const = 0;

@@ -35,6 +35,7 @@ public:
 
     bool MinimisesSilently() const override { return false; }
     void EnsureRaisedShown(QWidget&, QWidget&) const override {}
+    void WatchWindows(QApplication&) const override {}
 };
 
 } // namespace

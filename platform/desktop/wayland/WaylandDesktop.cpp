@@ -3,6 +3,7 @@
 // decorations: KWin and sway draw them where Qt asks (xdg-decoration),
 // weston and mutter leave them to Qt's own ("bradient").
 
+#include "platform/compat/DecorationRepaint.h"
 #include "platform/desktop/Implementations.h"
 
 #include <QPointer>
@@ -44,6 +45,10 @@ bool CompositorDecorates(const QWidget& shown) {
 
 class WaylandDesktop final : public Desktop {
 public:
+    // Qt's own decoration can keep a title bar in its old state after the
+    // window's activation changed (see compat/DecorationRepaint.h).
+    void WatchWindows(QApplication& app) const override { RepaintDecorationsOnActivation(app); }
+
     bool PlacesWindows() const override { return false; }
 
     // Qt's decoration (Qt 6.4's) offers minimise and maximise on every

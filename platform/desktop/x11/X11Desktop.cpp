@@ -123,6 +123,7 @@ public:
     // as a change of state.
     bool MinimisesSilently() const override { return false; }
     void EnsureRaisedShown(QWidget&, QWidget&) const override {}
+    void WatchWindows(QApplication&) const override {}
 };
 
 } // namespace
