@@ -8,10 +8,11 @@
 // flush paints the decoration into it, sends its damage and then drops the
 // commit (QWaylandWindow::commit: "Buffer already committed, ignoring"), and
 // the decoration counts as painted: the title bar keeps its old state on
-// screen until it is next painted. On a busy machine (weston 10 and 14, Qt
-// 6.4 and 6.8, the end-to-end tests run 24 at a time) the main window kept
-// an inactive title bar for as long as it was watched (20 s), its caret
-// blinking, in about one start in ten.
+// screen until it is next painted. On a busy machine (the title-bar test
+// run 24 at a time) the main window kept an inactive title bar for as long
+// as it was watched (20 s), its caret blinking: in about one start in ten on
+// weston 14 with Qt 6.8 (Debian 13), in none of 120 on weston 10 with Qt 6.4
+// (Debian 12), whose backing store has the same path.
 //
 // The workaround: once the change of activation has been delivered, the
 // decoration is marked again (its window's title set to itself, which every
