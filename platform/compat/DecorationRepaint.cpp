@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -21,9 +20,10 @@ public:
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget || !widget->isWindow())
             return false;
-        // After the expose that comes with the change, from the event loop.
-        QTimer::singleShot(0, widget, [window = QPointer<QWidget>(widget)] {
-            QWindow* handle = window ? window->windowHandle() : nullptr;
+        // After the expose that comes with the change, from the event loop
+        // (not at all once the window is gone).
+        QTimer::singleShot(0, widget, [window = widget] {
+            QWindow* handle = window->windowHandle();
             // Only Qt's own decoration puts a frame round the window; a
             // compositor's and a window's own title bar leave none.
             if (!handle || !window->isVisible() || handle->frameMargins().isNull())
