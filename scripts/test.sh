@@ -97,7 +97,7 @@ check_run_command() (
     exit 1
   }
   local tool
-  for tool in Xvfb openbox xrdb xprop xdotool xwininfo import convert; do
+  for tool in Xvfb openbox xrdb xprop xdotool xwininfo wmctrl import convert; do
     command -v "$tool" >/dev/null || reason "$tool is not installed"
   done
   # shellcheck source=scripts/lib/x-session.sh
@@ -145,20 +145,23 @@ check_run_command() (
   local size
   size=$(xwininfo -id "$wid" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}')
 
-  # Closed as a user closes it: Alt+F4 to the window manager, which asks the
-  # program to close its window.
-  xdotool windowactivate --sync "$wid" >/dev/null 2>&1
-  xdotool key --clearmodifiers alt+F4
+  # Closed as a user closes it: the window manager asks the program to close
+  # its window (_NET_CLOSE_WINDOW, what openbox's close button and a task
+  # bar's Close do). Not Alt+F4 sent with xdotool: on 2 cores under Debian
+  # 13, openbox let most such first presses through to the program, within
+  # seconds of the window's first showing, and closed on a second one (the
+  # e2e tests press Alt+F4 later in a session).
+  wmctrl -i -c "$wid"
   for _ in $(seq 100); do
     kill -0 "$prog" 2>/dev/null || break
     sleep 0.2
   done
-  kill -0 "$prog" 2>/dev/null && reason "the program did not end within 20 s of Alt+F4"
+  kill -0 "$prog" 2>/dev/null && reason "the program did not end within 20 s of the close"
   wait "$prog"
   rc=$?
-  ((rc == 0)) || reason "the program exited with status $rc after Alt+F4"
+  ((rc == 0)) || reason "the program exited with status $rc after the close"
   echo "ok   run command: scripts/run.sh showed \"Vantorel\" ($size) after ${shown} s and ended" \
-    "with status 0 on Alt+F4; screenshot $shot"
+    "with status 0 when the window manager closed it; screenshot $shot"
 )
 
 begin "set-up" "installing what is missing"
