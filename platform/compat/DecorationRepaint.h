@@ -19,7 +19,7 @@
 // Qt 6 answers so) and the window is painted at once. A paint takes a
 // buffer that the compositor does not hold, so the decoration goes out with
 // it. It can go when QtWayland paints a decoration only into a buffer it
-// commits (not so up to 6.8 and in its development branch of 2026:
+// commits (not so up to 6.8, nor in its development branch of October 2024:
 // QWaylandShmBackingStore::flush, QWaylandWindow::commit).
 
 class QApplication;
