@@ -97,11 +97,11 @@ def compare(d, main_path, about_path, scale):
 
 def settled_screenshot(d, title, frame, path, scale):
     """A screenshot of the window while it is the active one, once the
-    compositor has finished showing it (weston fades a new window in) and
-    Qt has drawn its decoration as active: the title bar unchanged for a
-    second (below it, a caret may blink). A busy machine can leave the
-    inactive bar on screen for a while after AT-SPI reports the window
-    active, so two shots in a row are not enough."""
+    compositor has finished showing it (weston fades its whole output in as
+    it starts) and Qt has drawn its decoration as active: the title bar
+    unchanged for a second (below it, a caret may blink). A busy machine can
+    leave the inactive bar on screen for a while after AT-SPI reports the
+    window active, so two shots in a row are not enough."""
     wait_for(lambda: d.a.has(frame, "ACTIVE"), 10, f"{title!r} to be active over AT-SPI")
 
     def bar():
